@@ -1,0 +1,60 @@
+# Shared compile settings for every target of the project.
+add_library(kestrin_options INTERFACE)
+target_compile_options(kestrin_options INTERFACE -Wall -Wextra -Wpedantic)
+if(KESTRIN_WERROR)
+  target_compile_options(kestrin_options INTERFACE -Werror)
+endif()
+if(KESTRIN_SANITIZE)
+  target_compile_options(kestrin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(kestrin_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kestrin_module(NAME SOURCES... [DEPS ...]) declares one static library of the project.
+# Classes register themselves from static initialisers, so modules are linked whole
+# (see kestrin_link_modules).
+function(kestrin_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC kestrin_options ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KESTRIN_MODULES ${name})
+endfunction()
+
+# Links the given modules into an executable keeping every object file, so that the
+# static class registrations inside them run.
+function(kestrin_link_modules target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# kestrin_test(NAME SOURCES... MODULES ...) adds one GoogleTest executable run by CTest.
+function(kestrin_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;MODULES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrin_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
+  kestrin_link_modules(${name} ${T_MODULES})
+  target_compile_definitions(${name} PRIVATE
+    KESTRIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
+    KESTRIN_TEST_GEN_DIR="${KESTRIN_GEN_DIR}"
+    KESTRIN_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kestrin_bench(NAME SOURCES... MODULES ...) adds one Google Benchmark program (not run by CTest).
+function(kestrin_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;MODULES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE kestrin_options benchmark::benchmark ${B_LIBS})
+  kestrin_link_modules(${name} ${B_MODULES})
+endfunction()
+
+# Includes every CMakeLists.txt found one level below DIR, in name order.
+macro(kestrin_add_subdirs dir)
+  file(GLOB _kestrin_children RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
+  list(SORT _kestrin_children)
+  foreach(_child ${_kestrin_children})
+    get_filename_component(_child_dir ${_child} DIRECTORY)
+    add_subdirectory(${dir}/${_child_dir})
+  endforeach()
+endmacro()

@@ -1,0 +1,2 @@
+#include "engine/core/object.h"
+int main() { return 0; }
