@@ -14,6 +14,11 @@ endif()
 # (see kestrin_link_modules).
 function(kestrin_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT M_SOURCES)
+    # A module whose sources are still to come: keep the target so dependents link.
+    set(M_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${M_SOURCES} "// no sources yet\n")
+  endif()
   add_library(${name} STATIC ${M_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC kestrin_options ${M_DEPS})
@@ -24,7 +29,8 @@ endfunction()
 # static class registrations inside them run.
 function(kestrin_link_modules target)
   foreach(lib ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    target_link_libraries(${target} PRIVATE ${lib})
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
   endforeach()
 endfunction()
 

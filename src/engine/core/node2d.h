@@ -7,6 +7,8 @@
 
 namespace eng {
 
+class Canvas;
+
 class CanvasItem : public Node {
     ENG_CLASS(CanvasItem, Node)
 public:
@@ -42,6 +44,9 @@ public:
 
     // Kept for callers that ask for a redraw; every frame is drawn whole.
     void queue_redraw() {}
+    // Draws this item (not its children) in its own coordinates; the renderer calls it with
+    // the item's global transform and modulation already set on the canvas.
+    virtual void _draw(Canvas& /*canvas*/) {}
 
 private:
     bool visible_ = true;

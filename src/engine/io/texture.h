@@ -1,0 +1,28 @@
+// Texture2D: an image used for drawing. Textures are shared resources; the renderer reads
+// their pixels directly.
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/io/image.h"
+
+namespace eng {
+
+class Texture2D : public Resource {
+    ENG_CLASS(Texture2D, Resource)
+public:
+    Texture2D() = default;
+    explicit Texture2D(Image img) : image_(std::move(img)) {}
+    virtual int get_width() const { return image_.width; }
+    virtual int get_height() const { return image_.height; }
+    Vector2 get_size() const { return Vector2(get_width(), get_height()); }
+    // The pixels to draw from (for atlas textures, the whole atlas).
+    virtual const Image& get_image() const { return image_; }
+    // The part of get_image() this texture shows.
+    virtual Rect2i get_region() const { return Rect2i(0, 0, image_.width, image_.height); }
+    void set_image(Image img) { image_ = std::move(img); }
+
+private:
+    Image image_;
+};
+
+}  // namespace eng
