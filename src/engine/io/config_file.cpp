@@ -176,7 +176,7 @@ public:
     bool value(Variant& out, int depth) {
         if (depth > MAX_DEPTH) return fail("values nested too deeply");
         skip_space(depth > 0);
-        if (at_end()) return fail("value expected");
+        if (at_end() || peek() == '\n' || peek() == '\r' || peek() == ';') return fail("value expected");
         char c = peek();
         if (c == '"') {
             std::string s;
@@ -192,16 +192,20 @@ public:
     }
 
     bool string_lit(std::string& out) {
-        ++pos;  // opening quote
+        size_t start = pos++;  // at the opening quote
+        auto unterminated = [&] {
+            pos = start;  // report the line where the string began
+            return fail("unterminated string");
+        };
         while (true) {
-            if (at_end()) return fail("unterminated string");
+            if (at_end()) return unterminated();
             char c = text_[pos++];
             if (c == '"') return true;
             if (c != '\\') {
                 out += c;
                 continue;
             }
-            if (at_end()) return fail("unterminated string");
+            if (at_end()) return unterminated();
             char e = text_[pos++];
             switch (e) {
                 case '"': out += '"'; break;

@@ -87,7 +87,7 @@ bool TranslationTable::add_csv(std::string_view text, const std::string& source,
         if (row.empty() || row[0].empty()) continue;
         auto& per_locale = texts_[row[0]];
         for (size_t c = 1; c < row.size() && c < header.size(); ++c)
-            if (!header[c].empty()) per_locale[header[c]] = row[c];
+            if (!header[c].empty() && !row[c].empty()) per_locale[header[c]] = row[c];
     }
     return true;
 }

@@ -13,7 +13,8 @@ namespace eng {
 
 class TranslationTable {
 public:
-    // Adds the rows of one CSV table (later tables replace the same key's texts per locale).
+    // Adds the rows of one CSV table (a later table replaces a key's text per locale; its empty cells
+    // leave the earlier text).
     // On malformed text nothing is added and the error names `source` and the line.
     bool add_csv(std::string_view text, const std::string& source, std::string* error = nullptr);
     // The text of key in locale: exact locale, then its language alone ("pt" for "pt_BR"),
