@@ -71,6 +71,19 @@ std::optional<std::string> read_file(const std::string& path) {
     return ss.str();
 }
 
+std::optional<std::string> read_file_head(const std::string& path, size_t max_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::error_code ec;
+    uintmax_t size = stdfs::file_size(path, ec);
+    // Never allocate more than the file holds, whatever the caller's limit.
+    std::string out(ec ? std::min<size_t>(max_bytes, 1 << 20) : size_t(std::min<uintmax_t>(max_bytes, size)), '\0');
+    in.read(out.data(), std::streamsize(max_bytes));
+    if (in.bad()) return std::nullopt;
+    out.resize(size_t(in.gcount()));
+    return out;
+}
+
 bool file_exists(const std::string& path) {
     std::error_code ec;
     return stdfs::is_regular_file(path, ec);

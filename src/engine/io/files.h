@@ -28,6 +28,8 @@ std::string user_path(const std::string& relative);
 
 // Plain file system helpers on absolute paths.
 std::optional<std::string> read_file(const std::string& path);
+// At most the first max_bytes bytes of a file (all of a shorter file); nullopt when unreadable.
+std::optional<std::string> read_file_head(const std::string& path, size_t max_bytes);
 bool file_exists(const std::string& path);
 bool dir_exists(const std::string& path);
 

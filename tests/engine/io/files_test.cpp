@@ -48,6 +48,10 @@ TEST(Files, CopyRemoveAndExists) {
     EXPECT_EQ(fs::read_file(t / "dst/inner/leaf.txt"), "leaf");
     EXPECT_EQ(fs::read_file(t / "dst/kept.txt"), "kept");
 
+    EXPECT_EQ(fs::read_file_head(t / "dst/inner/leaf.txt", 2), "le");
+    EXPECT_EQ(fs::read_file_head(t / "dst/inner/leaf.txt", 100), "leaf");
+    EXPECT_FALSE(fs::read_file_head(t / "nope", 2).has_value());
+
     EXPECT_FALSE(fs::copy_file(t / "nope", t / "x", &err));
     EXPECT_NE(err.find("nope"), std::string::npos);
 

@@ -1,5 +1,10 @@
 #include "engine/io/image_codec.h"
 
+#include "engine/io/files.h"
+#include "engine/io/resource_loader.h"
+#include "engine/io/texture.h"
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 #include <webp/encode.h>
@@ -175,6 +180,31 @@ TEST(ImageCodec, OversizedAndCorruptInputIsRefused) {
         EXPECT_TRUE(r.image.empty());
         EXPECT_FALSE(decode_gif_frames(b).ok());
     }
+}
+
+TEST(ImageCodec, PackagedImagesLoadAsTexturesWhateverTheirName) {
+    test::TempDir t;
+    Image img = gradient(4, 3);
+    ASSERT_TRUE(fs::make_dirs(t / "Assets"));
+    ASSERT_TRUE(fs::write_file_atomic(t / "Assets/icon.png", encode_png(img)));
+    ASSERT_TRUE(fs::write_file_atomic(t / "Assets/really_png.jpg", encode_png(img)));  // bytes decide
+    ASSERT_TRUE(fs::write_file_atomic(t / "Assets/broken.png", "not an image"));
+    fs::set_packaged_roots({t.path()});
+    ResourceLoader::clear_cache();
+
+    auto tex = ResourceLoader::load_as<Texture2D>("Assets/icon.png");
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->get_image(), img);
+    EXPECT_EQ(tex->get_path(), "Assets/icon.png");
+    auto other = ResourceLoader::load_as<Texture2D>("Assets/really_png.jpg");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->get_image(), img);
+    std::string err;
+    EXPECT_FALSE(ResourceLoader::load("Assets/broken.png", &err));
+    EXPECT_NE(err.find("Assets/broken.png"), std::string::npos) << err;
+
+    ResourceLoader::clear_cache();
+    fs::set_packaged_roots({});
 }
 
 TEST(ImageOps, CropBlitAndBlendClipToBothImages) {
