@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,7 +48,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
     httplib::Server server_;
@@ -60,10 +62,10 @@ private:
 // Polls until the request completes or the time bound passes.
 std::optional<Completion> run(HttpRequest& req, std::chrono::milliseconds bound = 5000ms) {
     std::optional<Completion> got;
-    uint64_t c = req.request_completed.connect([&](int result, int status, std::vector<std::string> headers,
-                                                            std::string body) {
-        got = Completion{result, status, std::move(headers), std::move(body)};
-    });
+    uint64_t c = req.request_completed.connect(
+        [&](int result, int status, std::vector<std::string> headers, std::string body) {
+            got = Completion{result, status, std::move(headers), std::move(body)};
+        });
     auto end = std::chrono::steady_clock::now() + bound;
     while (!got && std::chrono::steady_clock::now() < end) {
         req.poll();
