@@ -35,6 +35,18 @@ public:
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(64 * 1024, 'b'), "application/octet-stream");
         });
+        // No Content-Length: the cap has to act on the bytes as they arrive.
+        server_.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string chunk(4096, 's');
+                                                 if (offset >= 64 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(chunk.data(), chunk.size());
+                                             });
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 200 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
             res.set_content("late", "text/plain");
@@ -118,6 +130,18 @@ TEST(HttpRequest, BodyCapRefusedConnectionAndBadUrls) {
     ASSERT_TRUE(big);
     EXPECT_EQ(big->result, HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
     EXPECT_TRUE(big->body.empty());
+
+    ASSERT_EQ(req.request(server.url("/stream")), HttpRequest::OK);
+    auto streamed = run(req);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->result, HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
+    EXPECT_TRUE(streamed->body.empty());
+    req.set_body_size_limit(-1);
+    ASSERT_EQ(req.request(server.url("/stream")), HttpRequest::OK);
+    auto whole = run(req);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->result, HttpRequest::RESULT_SUCCESS);
+    EXPECT_EQ(whole->body.size(), 64u * 1024u);
 
     ASSERT_EQ(req.request("http://127.0.0.1:" + std::to_string(closed_port()) + "/"), HttpRequest::OK);
     auto refused = run(req);
