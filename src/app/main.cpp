@@ -1,29 +1,16 @@
 // kestrin: the game's binary. Picks the packaged roots and the user folder, then runs the
 // first scene with the real-time loop, or headless with one tick per frame.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/options.h"
 #include "engine/core/main_loop.h"
 #include "engine/io/files.h"
+#include "engine/platform/os.h"
 #include "engine/scene/packed_scene.h"
 
 namespace stdfs = std::filesystem;
-
-static std::string exe_dir() {
-    std::error_code ec;
-    stdfs::path p = stdfs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
-
-static std::string default_user_dir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return (stdfs::path(xdg) / "kestrin").string();
-    const char* home = std::getenv("HOME");
-    return (stdfs::path(home && *home ? home : ".") / ".local/share/kestrin").string();
-}
 
 int main(int argc, char** argv) {
     kestrin::Options opt;
@@ -37,13 +24,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Packaged roots: the hand-written data/ tree and the assets the build generated.
-    std::string here = exe_dir();
-    std::string data = opt.data_dir;
-    if (data.empty()) data = stdfs::is_directory(stdfs::path(here) / "data") ? here + "/data" : KESTRIN_SOURCE_DATA_DIR;
-    eng::fs::set_packaged_roots({data, here + "/gen"});
+    // Packaged roots: the hand-written data/ tree and the assets the build generated. A build
+    // made outside the source tree still finds the sources' data/.
+    auto roots = eng::fs::default_packaged_roots(opt.data_dir);
+    if (opt.data_dir.empty() && (roots.empty() || stdfs::path(roots[0]).filename() != "data"))
+        roots.insert(roots.begin(), KESTRIN_SOURCE_DATA_DIR);
+    eng::fs::set_packaged_roots(roots);
+    eng::os::set_headless(opt.headless);
 
-    std::string user = opt.user_dir.empty() ? default_user_dir() : opt.user_dir;
+    std::string user = opt.user_dir.empty() ? eng::fs::default_user_dir() : opt.user_dir;
     std::error_code ec;
     stdfs::create_directories(user, ec);
     if (ec) {
