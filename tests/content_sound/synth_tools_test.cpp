@@ -52,9 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 100 ms at 48 kHz; a square at half volume reaches 0.5 * 32767 on both sides.
         OneNoteCase{"square", "voice v square vol=0.5 attack=0 release=0\nnote v 0 100 A4\n", 4800, 16384, -16384},
-        // The start offset and the release both lengthen the file: 20 + 100 + 50 ms.
+        // The start offset and the release both lengthen the file: 20 + 100 + 50 ms. A narrow
+        // pulse has no DC offset: its short high part peaks at the volume, its low part stays
+        // at -1/7 of it.
         OneNoteCase{"offset_release", "voice v pulse12 vol=0.25 attack=0 release=50\nnote v 20 100 C5\n", 8160, 8192,
-                    -8192},
+                    -1170},
         // 375 Hz has a 128-frame period, so the triangle hits both of its corners exactly.
         OneNoteCase{"triangle", "voice v triangle vol=0.8 attack=0 release=0\nnote v 0 10 375hz\n", 480, 26214, -26214},
         // The master volume scales everything; a note setting overrides the voice's volume.
@@ -82,13 +84,19 @@ TEST(SfxEnvelope, AttackDecayAndReleaseSetTheLevel) {
   EXPECT_LE(std::abs(s.samples.back()), 20);  // fades out to nothing
 }
 
-TEST(SfxWaves, PulseDutyIsTheShareOfHighFrames) {
+TEST(SfxWaves, PulseDutyIsTheShareOfHighFramesWithoutDC) {
   for (const auto& [wave, duty] : {std::pair{"pulse12", 0.125}, {"pulse25", 0.25}, {"square", 0.5}, {"pulse75", 0.75}}) {
     const RenderedSound s =
         sfx(std::string("voice v ") + wave + " vol=0.5 attack=0 release=0\nnote v 0 1000 375hz\n");
     size_t high = 0;
-    for (int16_t x : s.samples) high += x > 0;
+    double sum = 0.0;
+    for (int16_t x : s.samples) {
+      high += x > 0;
+      sum += x;
+    }
     EXPECT_NEAR(static_cast<double>(high) / s.samples.size(), duty, 0.01) << wave;
+    EXPECT_NEAR(sum / s.samples.size(), 0.0, 20.0) << wave << " has a DC offset";
+    EXPECT_EQ(test_peak(s.samples), 16384) << wave;  // the larger level is the volume
   }
 }
 

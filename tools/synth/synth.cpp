@@ -13,17 +13,25 @@ constexpr double kCutFade = 0.0015;  // seconds: a cut note fades this long inst
 
 int64_t frames(double seconds) { return static_cast<int64_t>(std::llround(seconds * kSampleRate)); }
 
-// Integral of a +1/-1 pulse (high for the first `duty` of each period) from 0 to x.
-double pulse_integral(double x, double duty) {
-  const double whole = std::floor(x);
-  const double y = x - whole;
-  const double part = y < duty ? y : 2.0 * duty - y;
-  return whole * (2.0 * duty - 1.0) + part;
+// Integral from 0 to x of a pulse that is `high` for the first `duty` of each period and
+// `low` for the rest. The levels are chosen with a zero mean (see pulse_levels), so whole
+// periods add nothing.
+double pulse_integral(double x, double duty, double high, double low) {
+  const double y = x - std::floor(x);
+  return y < duty ? high * y : high * duty + low * (y - duty);
+}
+
+// Pulse levels without a DC offset, so narrow pulses do not thump when notes start and stop:
+// the swing between the levels is the same for every duty, scaled so the larger level is 1.
+void pulse_levels(double duty, double& high, double& low) {
+  const double scale = 2.0 * std::max(duty, 1.0 - duty);
+  high = 2.0 * (1.0 - duty) / scale;
+  low = -2.0 * duty / scale;
 }
 
 class Oscillator {
  public:
-  explicit Oscillator(const Tone& tone) : tone_(tone) {}
+  explicit Oscillator(const Tone& tone) : tone_(tone) { pulse_levels(tone.duty, high_, low_); }
 
   // Next sample for the given frequency; the pulse is averaged over the sample's span so
   // high notes keep their pitch instead of folding into noise.
@@ -32,7 +40,8 @@ class Oscillator {
     double v = 0.0;
     switch (tone_.wave) {
       case Wave::Pulse:
-        v = (pulse_integral(phase_ + step, tone_.duty) - pulse_integral(phase_, tone_.duty)) / step;
+        v = (pulse_integral(phase_ + step, tone_.duty, high_, low_) -
+             pulse_integral(phase_, tone_.duty, high_, low_)) / step;
         advance(step);
         break;
       case Wave::Triangle:
@@ -72,6 +81,8 @@ class Oscillator {
   double phase_ = 0.0;
   double clock_ = 0.0;
   unsigned lfsr_ = 1u;
+  double high_ = 1.0;
+  double low_ = -1.0;
 };
 
 double clamp_frequency(const Tone& tone, double f) {

@@ -1,6 +1,7 @@
 // The chip voice set shared by the sound-effect and music tools: pulse waves of 12.5, 25, 50
 // and 75 % duty, a triangle, and a 15-bit LFSR noise in its long and short (metallic) modes,
-// each note shaped by an ADSR envelope, an optional pitch sweep and vibrato.
+// each note shaped by an ADSR envelope, an optional pitch sweep and vibrato. Pulses have no DC
+// offset (a narrow pulse's low level sits just below zero) and every wave peaks at +-volume.
 #pragma once
 
 #include <cstdint>
