@@ -22,6 +22,9 @@ struct Pattern {
 
 constexpr int64_t kMaxPatternSteps = 4096;
 constexpr size_t kMaxSongEntries = 1024;
+// Voices are monophonic, so these two bound the mixing work along with the song's length.
+constexpr size_t kMaxVoices = 32;
+constexpr size_t kMaxSongNotes = 1000000;
 
 void read_track(const ScriptLine& line, const std::string& file, const std::map<std::string, Voice>& voices,
                 Pattern& pattern) {
@@ -128,6 +131,7 @@ MusicScript parse_music(const std::string& text, const std::string& file, double
       script.gain = parse_number(line.words[1], 0.0, 4.0, "volume", file, n);
     } else if (cmd == "voice") {
       if (!patterns.empty()) throw ScriptError(file, n, "voices must come before the patterns");
+      if (voices.size() >= kMaxVoices) throw ScriptError(file, n, "more than 32 voices");
       read_voice(line, file, voices);
       voice_index[line.words[1]] = static_cast<int>(voice_index.size());
     } else if (cmd == "pattern") {
@@ -175,6 +179,8 @@ MusicScript parse_music(const std::string& text, const std::string& file, double
     const double seconds =
         static_cast<double>((script.intro_steps + script.loop_steps) * script.step_frames) / kSampleRate;
     if (seconds > kMaxSongSeconds) throw ScriptError(file, sn, "the song is longer than 600 s");
+    if (script.intro_notes.size() + script.loop_notes.size() > kMaxSongNotes)
+      throw ScriptError(file, sn, "the song has more than 1000000 notes");
   }
   if (!looped) {
     // Without a loop point the whole song repeats.

@@ -57,10 +57,15 @@ Tone note_tone(const Voice& voice, const NoteWords& words, double frequency, con
   return tone;
 }
 
-void add_note(SfxScript& script, Note note, const std::string& file, int line) {
+// Caps the rendering work too: many long overlapping notes would take ages to mix.
+constexpr double kMaxNoteSeconds = 600.0;
+
+void add_note(SfxScript& script, Note note, double& note_seconds, const std::string& file, int line) {
   if (script.notes.size() >= kMaxNotes) throw ScriptError(file, line, "too many notes");
   if (note.start + note.length + note.tone.release > kMaxSfxSeconds)
     throw ScriptError(file, line, "the effect would be longer than 30 s");
+  note_seconds += note.length + note.tone.release;
+  if (note_seconds > kMaxNoteSeconds) throw ScriptError(file, line, "the notes add up to more than 600 s of sound");
   script.notes.push_back(note);
 }
 
@@ -69,6 +74,7 @@ void add_note(SfxScript& script, Note note, const std::string& file, int line) {
 SfxScript parse_sfx(const std::string& text, const std::string& file) {
   SfxScript script;
   std::map<std::string, Voice> voices;
+  double note_seconds = 0.0;
   for (const ScriptLine& line : split_script(text, file)) {
     const std::string& cmd = line.words[0];
     const int n = line.number;
@@ -86,7 +92,7 @@ SfxScript parse_sfx(const std::string& text, const std::string& file) {
       note.length = parse_number(w.plain[2], 0.0, kMaxSfxSeconds * 1000.0, "length", file, n) / 1000.0;
       note.frequency = note_pitch(voice, w.plain[3], file, n);
       note.tone = note_tone(voice, w, note.frequency, file, n);
-      add_note(script, note, file, n);
+      add_note(script, note, note_seconds, file, n);
     } else if (cmd == "arp") {
       const NoteWords w = split_settings(line, 1, file);
       if (w.plain.size() < 5) throw ScriptError(file, n, "expected: arp VOICE AT STEP LEN PITCH... [key=value ...]");
@@ -100,7 +106,7 @@ SfxScript parse_sfx(const std::string& text, const std::string& file) {
         note.length = len;
         note.frequency = note_pitch(voice, w.plain[i], file, n);
         note.tone = note_tone(voice, w, note.frequency, file, n);
-        add_note(script, note, file, n);
+        add_note(script, note, note_seconds, file, n);
       }
     } else if (cmd == "loop") {
       if (line.words.size() != 3) throw ScriptError(file, n, "expected: loop START END");
