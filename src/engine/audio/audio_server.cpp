@@ -127,7 +127,7 @@ const AudioServer::Voice* AudioServer::find(VoiceId id) const {
     return nullptr;
 }
 
-AudioServer::VoiceId AudioServer::play(std::unique_ptr<AudioStreamPlayback> playback, int bus, float gain_left,
+AudioServer::VoiceId AudioServer::play(std::shared_ptr<AudioStreamPlayback> playback, int bus, float gain_left,
                                        float gain_right, double pitch, std::function<void()> on_finished) {
     if (!playback) return 0;
     if (bus < 0 || bus >= BUS_COUNT) bus = BUS_MASTER;
@@ -145,7 +145,7 @@ AudioServer::VoiceId AudioServer::play(std::unique_ptr<AudioStreamPlayback> play
 }
 
 void AudioServer::stop(VoiceId voice) {
-    std::unique_ptr<AudioStreamPlayback> dead;  // destroyed outside the lock
+    std::shared_ptr<AudioStreamPlayback> dead;  // destroyed outside the lock
     std::lock_guard lock(mutex_);
     for (auto it = voices_.begin(); it != voices_.end(); ++it) {
         if (it->id == voice) {

@@ -59,7 +59,9 @@ public:
 
     // Voices. play() takes a started playback; `on_finished` runs (from dispatch_finished) when
     // it ends by itself, not when stopped.
-    VoiceId play(std::unique_ptr<AudioStreamPlayback> playback, int bus, float gain_left, float gain_right,
+    // The playback is shared so that its owner may keep a handle for thread-safe requests
+    // (such as a clip switch) after the mixer dropped it.
+    VoiceId play(std::shared_ptr<AudioStreamPlayback> playback, int bus, float gain_left, float gain_right,
                  double pitch, std::function<void()> on_finished);
     void stop(VoiceId voice);
     // A paused voice holds its position and renders nothing.
@@ -107,7 +109,7 @@ private:
     };
     struct Voice {
         VoiceId id = 0;
-        std::unique_ptr<AudioStreamPlayback> playback;
+        std::shared_ptr<AudioStreamPlayback> playback;
         int bus = BUS_MASTER;
         float gain_l = 1.0f, gain_r = 1.0f;
         double pitch = 1.0;

@@ -26,15 +26,16 @@ void AudioStreamPlaybackSampled::start(double from_seconds) {
 }
 
 double AudioStreamPlaybackSampled::get_playback_position() const {
-    return data_ && data_->rate > 0 ? pos_ / data_->rate : 0.0;
+    return data_ && data_->rate > 0 ? (double(ipos_) + double(frac_) / double(FRAC_ONE)) / data_->rate : 0.0;
 }
 
 void AudioStreamPlaybackSampled::seek(double seconds) {
     if (!data_) return;
     double p = std::max(0.0, seconds) * data_->rate;
     if (loop_ && p >= double(loop_end_)) p = double(loop_begin_) + std::fmod(p - double(loop_begin_), double(loop_end_ - loop_begin_));
-    pos_ = p;
-    if (!loop_ && p >= double(data_->frame_count())) playing_ = false;
+    ipos_ = int64_t(p);
+    frac_ = std::clamp<int64_t>(int64_t((p - double(ipos_)) * double(FRAC_ONE)), 0, FRAC_ONE - 1);
+    if (!loop_ && ipos_ >= data_->frame_count()) playing_ = false;
 }
 
 void AudioStreamPlaybackSampled::frame_at(int64_t i, float& l, float& r) const {
@@ -54,25 +55,30 @@ void AudioStreamPlaybackSampled::frame_at(int64_t i, float& l, float& r) const {
 
 int AudioStreamPlaybackSampled::mix(float* out, int frames, double pitch) {
     if (!playing_ || !data_) return 0;
-    const double step = double(data_->rate) / AudioServer::MIX_RATE * std::max(pitch, 0.0);
+    static_assert(FRAC_ONE == int64_t(AudioServer::MIX_RATE) * 1024);
+    // Source frames per mix frame, in 1/FRAC_ONE units: exact for pitch 1 at any source rate.
+    const int64_t step = std::max<int64_t>(0, std::llround(double(data_->rate) * 1024.0 * pitch));
     const int64_t length = data_->frame_count();
     for (int k = 0; k < frames; ++k) {
-        int64_t i = int64_t(pos_);
-        double f = pos_ - double(i);
         float l0, r0, l1, r1;
-        frame_at(i, l0, r0);
-        int64_t next = i + 1;
+        frame_at(ipos_, l0, r0);
+        int64_t next = ipos_ + 1;
         if (loop_ && next >= loop_end_) next = loop_begin_;
         frame_at(next, l1, r1);
-        out[2 * k] = float(l0 + (l1 - l0) * f);
-        out[2 * k + 1] = float(r0 + (r1 - r0) * f);
-        pos_ += step;
+        float f = float(double(frac_) / double(FRAC_ONE));
+        out[2 * k] = l0 + (l1 - l0) * f;
+        out[2 * k + 1] = r0 + (r1 - r0) * f;
+        frac_ += step;
+        ipos_ += frac_ / FRAC_ONE;
+        frac_ %= FRAC_ONE;
         if (loop_) {
-            while (pos_ >= double(loop_end_)) {
-                pos_ -= double(loop_end_ - loop_begin_);
-                ++loops_;
+            if (ipos_ >= loop_end_) {
+                int64_t span = loop_end_ - loop_begin_;
+                int64_t over = ipos_ - loop_end_;
+                loops_ += int(1 + over / span);
+                ipos_ = loop_begin_ + over % span;
             }
-        } else if (pos_ >= double(length)) {
+        } else if (ipos_ >= length) {
             playing_ = false;
             return k + 1;
         }

@@ -55,7 +55,9 @@ struct PcmData {
 constexpr int64_t MAX_DECODED_FRAMES = int64_t(48000) * 60 * 15;
 
 // Playback of decoded PCM with an optional loop section [loop_begin, loop_end) in source
-// frames, resampled to the mix rate (and for pitch) by linear interpolation.
+// frames, resampled to the mix rate (and for pitch) by linear interpolation. The position is
+// kept in exact fixed point (1/1024 of a mix frame per source frame), so a sound at any source
+// rate ends on the very mix frame its length gives, however long it plays.
 class AudioStreamPlaybackSampled : public AudioStreamPlayback {
 public:
     AudioStreamPlaybackSampled(std::shared_ptr<const PcmData> data, bool loop, int64_t loop_begin, int64_t loop_end);
@@ -72,7 +74,9 @@ private:
     bool loop_;
     int64_t loop_begin_;
     int64_t loop_end_;
-    double pos_ = 0.0;  // in source frames
+    static constexpr int64_t FRAC_ONE = int64_t(48000) * 1024;  // one source frame
+    int64_t ipos_ = 0;  // whole source frames
+    int64_t frac_ = 0;  // the part of a frame, in units of 1 / FRAC_ONE
     bool playing_ = false;
     int loops_ = 0;
     void frame_at(int64_t i, float& l, float& r) const;
