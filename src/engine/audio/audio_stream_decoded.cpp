@@ -22,6 +22,12 @@ void AudioStreamDecoded::bind(ClassBuilder<AudioStreamDecoded>& b) {
     b.method("get_length", &AudioStreamDecoded::get_length);
 }
 
+Ref<Resource> AudioStreamDecoded::duplicate(bool deep) const {
+    auto copy = std::dynamic_pointer_cast<AudioStreamDecoded>(Resource::duplicate(deep));
+    if (copy) copy->data_ = data_;
+    return copy;
+}
+
 std::unique_ptr<AudioStreamPlayback> AudioStreamDecoded::instantiate_playback() const {
     int64_t begin = data_ ? int64_t(std::llround(std::max(0.0, loop_offset) * data_->rate)) : 0;
     return std::make_unique<AudioStreamPlaybackSampled>(data_, loop, begin, 0);

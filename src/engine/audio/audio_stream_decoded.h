@@ -15,6 +15,9 @@ class AudioStreamDecoded : public AudioStream {
 public:
     static void bind(ClassBuilder<AudioStreamDecoded>& b);
 
+    // A copy sharing the decoded sound, with its own loop settings (a cached file is shared by
+    // every user, so a caller that changes the loop works on a copy).
+    Ref<Resource> duplicate(bool deep = false) const override;
     std::unique_ptr<AudioStreamPlayback> instantiate_playback() const override;
     double get_length() const override { return data_ ? data_->length_seconds() : 0.0; }
     const PcmData* get_pcm() const { return data_.get(); }

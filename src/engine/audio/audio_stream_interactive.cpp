@@ -24,13 +24,6 @@ Ref<AudioStream> AudioStreamInteractive::get_clip_stream(int clip) const {
     return clip >= 0 && clip < CLIP_COUNT ? clips_[clip] : nullptr;
 }
 
-Ref<Resource> AudioStreamInteractive::duplicate(bool /*deep*/) const {
-    auto copy = std::make_shared<AudioStreamInteractive>();
-    for (int i = 0; i < CLIP_COUNT; ++i) copy->clips_[i] = clips_[i];
-    copy->initial_clip = initial_clip;
-    return copy;
-}
-
 std::unique_ptr<AudioStreamPlayback> AudioStreamInteractive::instantiate_playback() const {
     return std::make_unique<AudioStreamPlaybackInteractive>(*this);
 }

@@ -24,8 +24,6 @@ public:
     int get_clip_count() const { return CLIP_COUNT; }
     int initial_clip = 0;
 
-    // A copy with the same clips (the music template is copied for every track).
-    Ref<Resource> duplicate(bool deep = false) const override;
     std::unique_ptr<AudioStreamPlayback> instantiate_playback() const override;
     double get_length() const override;
 

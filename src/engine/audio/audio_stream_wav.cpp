@@ -116,6 +116,12 @@ Ref<AudioStreamWAV> AudioStreamWAV::from_pcm(PcmData pcm) {
     return s;
 }
 
+Ref<Resource> AudioStreamWAV::duplicate(bool deep) const {
+    auto copy = std::static_pointer_cast<AudioStreamWAV>(Resource::duplicate(deep));
+    if (copy) copy->data_ = data_;
+    return copy;
+}
+
 std::unique_ptr<AudioStreamPlayback> AudioStreamWAV::instantiate_playback() const {
     return std::make_unique<AudioStreamPlaybackSampled>(data_, loop_mode == LOOP_FORWARD, loop_begin, loop_end);
 }

@@ -20,6 +20,8 @@ public:
     // Builds a stream from PCM made in code (tests, generated sounds).
     static Ref<AudioStreamWAV> from_pcm(PcmData pcm);
 
+    // A copy sharing the decoded sound, with its own loop settings.
+    Ref<Resource> duplicate(bool deep = false) const override;
     std::unique_ptr<AudioStreamPlayback> instantiate_playback() const override;
     double get_length() const override { return data_ ? data_->length_seconds() : 0.0; }
 

@@ -224,7 +224,10 @@ void Input::parse_input_event(const InputEvent& event) {
 
 void Input::rebind(const std::string& action) {
     auto it = actions_.find(action);
-    if (it == actions_.end()) return;
+    if (it == actions_.end()) {
+        if (!InputMap::get().has_action(action) || held_.empty()) return;
+        it = actions_.emplace(action, ActionState()).first;
+    }
     ActionState& st = it->second;
     st.sources.clear();
     if (InputMap::get().has_action(action)) {

@@ -70,6 +70,11 @@ Key key_from_sdl_scancode(int scancode) {
             case SDL_SCANCODE_COMMA: us = SDLK_COMMA; break;
             case SDL_SCANCODE_PERIOD: us = SDLK_PERIOD; break;
             case SDL_SCANCODE_SLASH: us = SDLK_SLASH; break;
+            case SDL_SCANCODE_ESCAPE: us = SDLK_ESCAPE; break;
+            case SDL_SCANCODE_RETURN: us = SDLK_RETURN; break;
+            case SDL_SCANCODE_TAB: us = SDLK_TAB; break;
+            case SDL_SCANCODE_BACKSPACE: us = SDLK_BACKSPACE; break;
+            case SDL_SCANCODE_DELETE: us = SDLK_DELETE; break;
             // The rest (arrows, F keys, keypad, modifiers) do not move with the layout.
             default: us = SDL_SCANCODE_TO_KEYCODE(sc); break;
         }

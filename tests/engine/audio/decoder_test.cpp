@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "engine/audio/audio_backend_headless.h"
 #include "engine/audio/audio_loader.h"
@@ -150,6 +151,20 @@ TEST_P(CompressedDecode, LoopJumpsBackToTheOffset) {
     auto v2 = AudioServer::get().play(once, AudioServer::BUS_MUSIC, 1, 1, 1.0, nullptr);
     HeadlessAudioBackend::render(int((length + 0.01) * AudioServer::MIX_RATE));
     EXPECT_FALSE(AudioServer::get().is_voice_active(v2));
+}
+
+TEST_P(CompressedDecode, CopiesShareTheSoundNotTheLoop) {
+    std::string error;
+    auto s = std::dynamic_pointer_cast<AudioStreamDecoded>(load_audio_file(fixture(GetParam().file), error));
+    ASSERT_TRUE(s) << error;
+    auto copy = std::dynamic_pointer_cast<AudioStreamDecoded>(s->duplicate());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->get_class(), s->get_class());
+    copy->loop = true;
+    copy->loop_offset = 0.1;
+    EXPECT_FALSE(s->loop);
+    EXPECT_EQ(copy->get_pcm(), s->get_pcm());
+    EXPECT_DOUBLE_EQ(copy->get_length(), s->get_length());
 }
 
 TEST_P(CompressedDecode, GarbageAndTruncatedFilesAreRefused) {

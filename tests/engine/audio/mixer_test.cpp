@@ -186,6 +186,25 @@ TEST_F(MixerTest, TwoClipStreamSwitchKeepsThePosition) {
     EXPECT_EQ(inter2->get_current_clip_index(), 0);
 }
 
+TEST_F(MixerTest, CopiedTemplateKeepsItsClips) {
+    test::WavSpec w;
+    w.frames = 4800;
+    w.sample = [](int64_t f, int) { return double(f) / 6000.0; };
+    auto templ = std::make_shared<AudioStreamInteractive>();
+    templ->set_clip_stream(0, wav(w));
+    templ->initial_clip = 0;
+    auto track = std::dynamic_pointer_cast<AudioStreamInteractive>(templ->duplicate());
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->get_clip_stream(0), templ->get_clip_stream(0));
+    // Giving the copy its own clip leaves the template as it was.
+    auto hurry = std::dynamic_pointer_cast<AudioStreamWAV>(std::static_pointer_cast<AudioStreamWAV>(templ->get_clip_stream(0))->duplicate());
+    ASSERT_TRUE(hurry);
+    EXPECT_EQ(hurry->get_pcm(), static_cast<AudioStreamWAV*>(templ->get_clip_stream(0).get())->get_pcm());
+    track->set_clip_stream(1, hurry);
+    EXPECT_EQ(templ->get_clip_stream(1), nullptr);
+    EXPECT_DOUBLE_EQ(track->get_length(), 0.1);
+}
+
 TEST_F(MixerTest, TwoClipSwitchWrapsIntoAShorterClip) {
     test::WavSpec long_clip, short_clip;
     long_clip.frames = 48000;
