@@ -21,6 +21,13 @@ const std::pair<Key, const char*> NAMED[] = {
     {Key::KP_ADD, "Kp Add"},     {Key::KP_PERIOD, "Kp Period"},
 };
 
+// Prefix and number, built by appending (GCC 12 warns falsely about `"F" + std::to_string(n)`).
+std::string numbered(const char* prefix, int64_t n) {
+    std::string s(prefix);
+    s.append(std::to_string(n));
+    return s;
+}
+
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -32,8 +39,8 @@ std::string key_to_string(Key key) {
     for (auto& [k, name] : NAMED)
         if (k == key) return name;
     auto v = int64_t(key);
-    if (v >= int64_t(Key::F1) && v <= int64_t(Key::F12)) return "F" + std::to_string(v - int64_t(Key::F1) + 1);
-    if (v >= int64_t(Key::KP_0) && v <= int64_t(Key::KP_9)) return "Kp " + std::to_string(v - int64_t(Key::KP_0));
+    if (v >= int64_t(Key::F1) && v <= int64_t(Key::F12)) return numbered("F", v - int64_t(Key::F1) + 1);
+    if (v >= int64_t(Key::KP_0) && v <= int64_t(Key::KP_9)) return numbered("Kp ", v - int64_t(Key::KP_0));
     if (v > 32 && v < 127) return std::string(1, char(v));
     return "";
 }
@@ -47,9 +54,9 @@ Key string_to_key(std::string_view name) {
         if (c > 32 && c < 127) return Key(int64_t(c));
     }
     for (int i = 1; i <= 12; ++i)
-        if (iequals(name, "F" + std::to_string(i))) return Key(int64_t(Key::F1) + i - 1);
+        if (iequals(name, numbered("F", i))) return Key(int64_t(Key::F1) + i - 1);
     for (int i = 0; i <= 9; ++i)
-        if (iequals(name, "Kp " + std::to_string(i))) return Key(int64_t(Key::KP_0) + i);
+        if (iequals(name, numbered("Kp ", i))) return Key(int64_t(Key::KP_0) + i);
     return Key::NONE;
 }
 
