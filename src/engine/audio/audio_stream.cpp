@@ -7,6 +7,8 @@
 
 namespace eng {
 
+ENG_REGISTER(AudioStream)
+
 AudioStreamPlaybackSampled::AudioStreamPlaybackSampled(std::shared_ptr<const PcmData> data, bool loop,
                                                        int64_t loop_begin, int64_t loop_end)
     : data_(std::move(data)) {

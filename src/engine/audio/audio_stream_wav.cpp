@@ -4,7 +4,6 @@
 
 namespace eng {
 
-ENG_REGISTER(AudioStream)
 ENG_REGISTER(AudioStreamWAV)
 
 void AudioStreamWAV::bind(ClassBuilder<AudioStreamWAV>& b) {

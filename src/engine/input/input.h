@@ -9,6 +9,9 @@
 //
 // An action is held while any of its bound controls is (or it was pressed by code); its
 // strength is the largest of theirs, so a key and a stick on the same action do not fight.
+//
+// Wiring: Input::get().attach(tree) once the tree exists; the device backend (SdlInput) and
+// the touch buttons feed events with parse_input_event.
 #pragma once
 
 #include <atomic>

@@ -6,11 +6,14 @@
 //   42: release jump_0
 //   50: press run_0 0.5        (an optional strength, 0..1)
 //
-// FRAME counts frames from 0 (the first frame of the run). The main loop makes one call per
-// frame, at its start after polling devices and before its ticks:
-//     script.apply(tree.get_process_frames());
-// and the lines of that frame are applied in file order as Input::action_press / action_release,
-// so the frame and its ticks see them as just pressed or just released.
+// FRAME counts frames from 0 (the first frame of the run). Wiring it into a run takes one call
+// per frame, at the frame's start after polling devices and before its ticks:
+//     eng::InputScript script;
+//     if (!script.load_file(path, error)) { report error; exit }
+//     loop.poll = [&](uint64_t frame) { script.apply(frame); return true; };   // eng::MainLoop
+// The lines of that frame are applied in file order as Input::action_press / action_release,
+// so the frame and its ticks see them as just pressed or just released. Actions the input map
+// lacks are reported (with their name) when applied; unknown_actions() lists them up front.
 #pragma once
 
 #include <cstdint>
