@@ -5,8 +5,14 @@
 #include <string>
 
 #include "app/options.h"
+#include "engine/audio/audio_backend_headless.h"
+#include "engine/audio/audio_backend_sdl.h"
 #include "engine/core/main_loop.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/input/input_script.h"
 #include "engine/io/files.h"
+#include "engine/io/json.h"
 #include "engine/platform/os.h"
 #include "engine/scene/packed_scene.h"
 
@@ -48,7 +54,39 @@ int main(int argc, char** argv) {
         return errors.empty() ? 0 : 1;
     }
 
+    // The game's actions and their default bindings.
+    if (auto text = eng::fs::read_packaged("InputMap.json")) {
+        eng::JsonParse doc = eng::json_parse(*text);
+        std::string map_error;
+        if (!doc.ok() || !eng::InputMap::get().load_from_dictionary(doc.value.as_dictionary(), map_error))
+            std::fprintf(stderr, "kestrin: InputMap.json: %s\n", doc.ok() ? map_error.c_str() : doc.error.c_str());
+    }
+    eng::InputScript script;
+    if (!opt.input_script.empty()) {
+        std::string script_error;
+        if (!script.load_file(opt.input_script, script_error)) {
+            std::fprintf(stderr, "kestrin: %s\n", script_error.c_str());
+            return 1;
+        }
+        for (const auto& a : script.unknown_actions())
+            std::fprintf(stderr, "kestrin: %s: unknown action '%s'\n", opt.input_script.c_str(), a.c_str());
+    }
+
     eng::SceneTree tree;
+    eng::Input::get().attach(tree);
+    eng::HeadlessAudioBackend headless_audio;
+    eng::SdlAudioBackend device_audio;
+    if (opt.headless) {
+        headless_audio.attach(tree);
+    } else {
+        std::string audio_error;
+        if (device_audio.open(audio_error))
+            device_audio.attach(tree);
+        else {
+            std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
+            headless_audio.attach(tree);
+        }
+    }
     std::string load_error;
     auto scene = eng::PackedScene::load(opt.scene, &load_error);
     if (!scene) {
@@ -59,8 +97,10 @@ int main(int argc, char** argv) {
     tree.set_current_scene(first);
 
     eng::MainLoop loop(tree);
+    loop.poll = [&](uint64_t frame) {
+        script.apply(frame);
+        return opt.frames == 0 || frame < opt.frames;
+    };
     if (opt.headless) return loop.run_fixed(opt.frames);
-    if (opt.frames > 0)
-        loop.poll = [&](uint64_t frame) { return frame < opt.frames; };
     return loop.run_realtime(60.0);
 }

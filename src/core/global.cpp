@@ -5,6 +5,7 @@
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
 
 namespace kestrin {
@@ -242,6 +243,22 @@ void Global::unlock_achievement(int achievement_id) {
     if (achievement_id != COMPLETIONIST && std::count(achievements.begin(), achievements.end(), '0') == 1)
         unlock_achievement(COMPLETIONIST);
     if (SaveManager* sm = SaveManager::get()) sm->write_achievements();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-player input
+
+static std::string player_action(const std::string& action, int player_id) {
+    return action + "_" + std::to_string(player_id);
+}
+bool Global::player_action_pressed(const std::string& action, int player_id) const {
+    return Input::get().is_action_pressed(player_action(action, player_id));
+}
+bool Global::player_action_just_pressed(const std::string& action, int player_id) const {
+    return Input::get().is_action_just_pressed(player_action(action, player_id));
+}
+bool Global::player_action_just_released(const std::string& action, int player_id) const {
+    return Input::get().is_action_just_released(player_action(action, player_id));
 }
 
 // ---------------------------------------------------------------------------------------------

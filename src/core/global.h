@@ -144,6 +144,11 @@ public:
     void update_p_switch(double delta);
     void clear_saved_values();
     void unlock_achievement(int achievement_id);
+    // Whether the action of a player ("jump" of player 0 is "jump_0") is held, was pressed or
+    // was released this frame.
+    bool player_action_pressed(const std::string& action = "", int player_id = 0) const;
+    bool player_action_just_pressed(const std::string& action = "", int player_id = 0) const;
+    bool player_action_just_released(const std::string& action = "", int player_id = 0) const;
     void log_error(const std::string& msg);
     void log_warning(const std::string& msg);
     void log_comment(const std::string& msg);

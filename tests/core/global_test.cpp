@@ -1,4 +1,6 @@
 #include "core_fixture.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
 
 using namespace eng;
 using kestrin::Global;
@@ -170,4 +172,17 @@ TEST_F(GlobalTest, FrameRuleIsPeriodic) {
     global->frame_rule.connect([&] { ++rules; });
     h.step(Global::FRAME_RULE_TICKS * 3);
     EXPECT_EQ(rules, 3);
+}
+
+TEST_F(GlobalTest, PlayerActionsArePerPlayerNames) {
+    eng::InputMap::get().add_action("jump_0");
+    eng::Input::get().attach(h.tree());
+    eng::Input::get().action_press("jump_0");
+    EXPECT_TRUE(global->player_action_pressed("jump"));
+    EXPECT_TRUE(global->player_action_just_pressed("jump", 0));
+    EXPECT_FALSE(global->player_action_pressed("jump", 1));
+    h.step(1);
+    EXPECT_FALSE(global->player_action_just_pressed("jump"));
+    eng::Input::get().action_release("jump_0");
+    EXPECT_TRUE(global->player_action_just_released("jump"));
 }
