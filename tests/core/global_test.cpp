@@ -174,15 +174,32 @@ TEST_F(GlobalTest, FrameRuleIsPeriodic) {
     EXPECT_EQ(rules, 3);
 }
 
+namespace {
+// Reads the per-player queries from inside each frame, as game code does.
+struct ActionReader : Node {
+    Global* g = nullptr;
+    std::vector<std::string> seen;
+    ActionReader() { set_process(true); }
+    void _process(double) override {
+        std::string s;
+        if (g->player_action_pressed("jump")) s += "held ";
+        if (g->player_action_just_pressed("jump", 0)) s += "pressed ";
+        if (g->player_action_just_released("jump")) s += "released ";
+        if (g->player_action_pressed("jump", 1)) s += "other-player ";
+        seen.push_back(s);
+    }
+};
+}  // namespace
+
 TEST_F(GlobalTest, PlayerActionsArePerPlayerNames) {
     eng::InputMap::get().add_action("jump_0");
     eng::Input::get().attach(h.tree());
+    auto* reader = h.tree().get_root()->add_child(new ActionReader());
+    reader->g = global;
     eng::Input::get().action_press("jump_0");
-    EXPECT_TRUE(global->player_action_pressed("jump"));
-    EXPECT_TRUE(global->player_action_just_pressed("jump", 0));
-    EXPECT_FALSE(global->player_action_pressed("jump", 1));
-    h.step(1);
-    EXPECT_FALSE(global->player_action_just_pressed("jump"));
+    h.step(2);
     eng::Input::get().action_release("jump_0");
-    EXPECT_TRUE(global->player_action_just_released("jump"));
+    h.step(1);
+    EXPECT_EQ(reader->seen, (std::vector<std::string>{"held pressed ", "held ", "released "}));
+    eng::Input::get().detach();
 }
