@@ -1,0 +1,171 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node2d.h"
+#include "engine/render/canvas.h"
+#include "engine/render/canvas_layer.h"
+#include "engine/render/parallax2d.h"
+#include "engine/render/viewport.h"
+
+namespace eng {
+
+namespace {
+
+uint64_t g_frame = 0;
+uint64_t g_draw_calls = 0;
+
+struct Cmd {
+    int layer;
+    int layer_seq;
+    int z;
+    CanvasItem* item;
+    Transform2D xform;
+    Color modulate;
+};
+
+struct Ctx {
+    int layer = 0;
+    int layer_seq = 0;
+    Transform2D base;    // the layer's transform to viewport pixels
+    Transform2D xform;   // the parent item's transform to viewport pixels
+    Color modulate;      // the parent item's modulate in tree
+    int z = 0;           // the parent item's effective z
+};
+
+class Walker {
+public:
+    Walker(const Viewport& vp, std::vector<Cmd>& out) : vp_(vp), out_(out) {}
+
+    void walk_children(const Node* n, const Ctx& ctx) {
+        for (Node* c : n->get_children()) walk(c, ctx);
+    }
+
+    void walk(Node* n, const Ctx& ctx) {
+        if (n->is_viewport()) return;  // drawn into its own picture
+        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
+            if (!layer->is_visible()) return;
+            Ctx c;
+            c.layer = layer->layer;
+            c.layer_seq = ++seq_;
+            c.base = vp_.global_canvas_transform * layer->get_final_transform(vp_.get_canvas_transform());
+            c.xform = c.base;
+            walk_children(n, c);
+            return;
+        }
+        auto* item = dynamic_cast<CanvasItem*>(n);
+        if (!item) {
+            // A plain node breaks the chain: its items start again from the layer.
+            Ctx c = ctx;
+            c.xform = ctx.base;
+            c.modulate = Color();
+            c.z = 0;
+            walk_children(n, c);
+            return;
+        }
+        if (!item->is_visible()) return;
+        Ctx c = ctx;
+        c.xform = (item->top_level ? ctx.base : ctx.xform) * item->get_transform();
+        c.modulate = ctx.modulate * item->modulate;
+        int z = item->z_as_relative ? ctx.z + item->z_index : item->z_index;
+        c.z = std::clamp(z, -4096, 4096);
+
+        size_t first = out_.size();
+        // Children drawn behind their parent come first.
+        for (Node* ch : n->get_children()) {
+            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            if (ci && ci->show_behind_parent) walk(ch, c);
+        }
+        if (item->visibility_layer & vp_.canvas_cull_mask) {
+            Transform2D xf = c.xform;
+            if (vp_.snap_2d_transforms_to_pixel) xf.origin = Vector2(std::round(xf.origin.x), std::round(xf.origin.y));
+            out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate});
+        }
+        for (Node* ch : n->get_children()) {
+            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            if (!(ci && ci->show_behind_parent)) walk(ch, c);
+        }
+        if (auto* par = dynamic_cast<Parallax2D*>(item)) repeat(par, c.xform, first);
+    }
+
+private:
+    const Viewport& vp_;
+    std::vector<Cmd>& out_;
+    int seq_ = 0;
+
+    // Copies the commands of a parallax subtree at each repeat offset.
+    void repeat(Parallax2D* par, const Transform2D& pxf, size_t first) {
+        std::vector<Vector2> offs = par->get_repeat_offsets();
+        if (offs.size() <= 1) return;
+        std::vector<Cmd> base(out_.begin() + std::ptrdiff_t(first), out_.end());
+        out_.resize(first);
+        for (const Cmd& cmd : base)
+            for (const Vector2& o : offs) {
+                Cmd c = cmd;
+                c.xform.origin += pxf.basis_xform(o);
+                out_.push_back(c);
+            }
+    }
+};
+
+void collect_subviewports(Node* n, std::vector<SubViewport*>& out) {
+    for (Node* c : n->get_children()) {
+        collect_subviewports(c, out);
+        if (auto* sv = dynamic_cast<SubViewport*>(c)) out.push_back(sv);
+    }
+}
+
+}  // namespace
+
+uint64_t Renderer::last_draw_calls() { return g_draw_calls; }
+uint64_t Renderer::frame() { return g_frame; }
+
+void Renderer::render_frame(Viewport& root) {
+    ++g_frame;
+    std::vector<SubViewport*> subs;
+    collect_subviewports(&root, subs);  // children before parents: inner pictures are ready first
+    for (SubViewport* sv : subs) {
+        if (!sv->wants_update()) continue;
+        render_viewport(*sv);
+        if (sv->render_target_update_mode == SubViewport::UpdateMode::ONCE)
+            sv->render_target_update_mode = SubViewport::UpdateMode::DISABLED;
+    }
+    render_viewport(root);
+}
+
+void Renderer::render_viewport(Viewport& vp) {
+    Vector2i size = vp.get_size();
+    Image& pic = vp.picture();
+    if (pic.width != size.x || pic.height != size.y) pic = Image(size.x, size.y);
+    pic.fill(vp.transparent_bg ? 0u : vp.clear_colour.to_rgba8());
+    vp.last_render_frame = g_frame;
+
+    static thread_local std::vector<Cmd> cmds;
+    cmds.clear();
+    Walker w(vp, cmds);
+    Ctx root;
+    root.base = vp.global_canvas_transform * vp.get_canvas_transform();
+    root.xform = root.base;
+    // A viewport drawing another's world draws that world's items, then its own children.
+    Viewport* owner = vp.get_world_2d() ? vp.get_world_2d()->get_owner_viewport() : nullptr;
+    if (owner && owner != &vp) w.walk_children(owner, root);
+    w.walk_children(&vp, root);
+
+    std::stable_sort(cmds.begin(), cmds.end(), [](const Cmd& a, const Cmd& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.layer_seq != b.layer_seq) return a.layer_seq < b.layer_seq;
+        return a.z < b.z;
+    });
+
+    Canvas canvas(pic, Rect2i(0, 0, size.x, size.y));
+    for (const Cmd& c : cmds) {
+        canvas.set_item_transform(c.xform);
+        canvas.reset_state();
+        canvas.set_modulate(c.modulate);
+        c.item->_draw(canvas);
+    }
+    g_draw_calls = cmds.size();
+}
+
+}  // namespace eng
