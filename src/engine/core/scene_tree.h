@@ -67,6 +67,9 @@ public:
     uint64_t get_process_frames() const { return process_frames_; }
     // Game time elapsed in ticks and frames (scaled, stopped while paused) and real time.
     double get_unpaused_time() const { return unpaused_time_; }
+    // The unscaled length of the tick or frame being processed (for timers that ignore the
+    // time scale).
+    double get_unscaled_delta() const { return unscaled_delta_; }
 
     Signal<> process_frame;
     Signal<> physics_frame;
@@ -126,6 +129,7 @@ private:
     uint64_t physics_frames_ = 0;
     uint64_t process_frames_ = 0;
     double unpaused_time_ = 0.0;
+    double unscaled_delta_ = 0.0;
     bool quit_requested_ = false;
     int exit_code_ = 0;
     bool input_handled_ = false;

@@ -52,7 +52,7 @@ public:
 private:
     ObjectID target_;
     std::string property_;
-    Variant initial_, final_, delta_value_;
+    Variant initial_, final_, end_value_;
     double duration_;
     bool has_from_ = false, relative_ = false;
     std::optional<TransitionType> trans_;
@@ -132,7 +132,7 @@ public:
     void pause();
     void play();
     bool is_running() const { return running_ && !killed_; }
-    bool is_valid() const { return !killed_ && !finished_; }
+    bool is_valid() const { return !killed_ && !finished_ && (!bound_ || bound_node_.is_valid()); }
     double get_total_elapsed_time() const { return total_elapsed_; }
     // Advances by delta by hand; returns whether the tween is still running.
     bool custom_step(double delta);
