@@ -67,8 +67,10 @@ public:
         if (!item->is_visible()) return;
         Ctx c = ctx;
         c.xform = (item->top_level ? ctx.base : ctx.xform) * item->get_transform();
-        c.modulate = ctx.modulate * item->modulate;
-        int z = item->z_as_relative ? ctx.z + item->z_index : item->z_index;
+        // A top-level item keeps nothing of its parent but the layer.
+        c.modulate = (item->top_level ? Color() : ctx.modulate) * item->modulate;
+        int parent_z = item->top_level ? 0 : ctx.z;
+        int z = item->z_as_relative ? parent_z + item->z_index : item->z_index;
         c.z = std::clamp(z, -4096, 4096);
 
         size_t first = out_.size();
