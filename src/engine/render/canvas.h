@@ -25,6 +25,8 @@ public:
     Image& target() { return *target_; }
     const Rect2i& clip() const { return paint_.clip; }
     void set_clip(const Rect2i& c) { paint_.clip = c; }
+    // The clip reset_state goes back to.
+    void set_base_clip(const Rect2i& c) { base_clip_ = c; }
 
     // The item's transform to target pixels, and the extra local transform of draw_set_transform.
     void set_item_transform(const Transform2D& t);

@@ -6,6 +6,7 @@
 #include "engine/core/node2d.h"
 #include "engine/render/canvas.h"
 #include "engine/render/canvas_layer.h"
+#include "engine/render/child_clip.h"
 #include "engine/render/parallax2d.h"
 #include "engine/render/viewport.h"
 
@@ -23,6 +24,7 @@ struct Cmd {
     CanvasItem* item;
     Transform2D xform;
     Color modulate;
+    Rect2i clip;
 };
 
 struct Ctx {
@@ -32,7 +34,22 @@ struct Ctx {
     Transform2D xform;   // the parent item's transform to viewport pixels
     Color modulate;      // the parent item's modulate in tree
     int z = 0;           // the parent item's effective z
+    Rect2i clip;         // what the items may draw on, in viewport pixels
 };
+
+Rect2i clip_of(const Transform2D& xf, const Rect2& r, const Rect2i& outer) {
+    Vector2 c[4] = {xf.xform(r.position), xf.xform(Vector2(r.end().x, r.position.y)), xf.xform(r.end()),
+                    xf.xform(Vector2(r.position.x, r.end().y))};
+    double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (auto& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    auto px = [](double v) { return std::isfinite(v) ? int(std::clamp(std::round(v), -1e9, 1e9)) : 0; };
+    int ax = std::max(outer.position.x, px(x0)), ay = std::max(outer.position.y, px(y0));
+    int bx = std::min(outer.position.x + outer.size.x, px(x1)), by = std::min(outer.position.y + outer.size.y, px(y1));
+    return Rect2i(ax, ay, std::max(0, bx - ax), std::max(0, by - ay));
+}
 
 class Walker {
 public:
@@ -51,6 +68,7 @@ public:
             c.layer_seq = ++seq_;
             c.base = vp_.global_canvas_transform * layer->get_final_transform(vp_.get_canvas_transform());
             c.xform = c.base;
+            c.clip = ctx.clip;
             walk_children(n, c);
             return;
         }
@@ -72,6 +90,8 @@ public:
         int parent_z = item->top_level ? 0 : ctx.z;
         int z = item->z_as_relative ? parent_z + item->z_index : item->z_index;
         c.z = std::clamp(z, -4096, 4096);
+        if (auto* cc = dynamic_cast<ChildClip*>(item); cc && cc->clips_children())
+            c.clip = clip_of(c.xform, cc->get_clip_rect(), ctx.clip);
 
         size_t first = out_.size();
         // Children drawn behind their parent come first.
@@ -82,7 +102,7 @@ public:
         if (item->visibility_layer & vp_.canvas_cull_mask) {
             Transform2D xf = c.xform;
             if (vp_.snap_2d_transforms_to_pixel) xf.origin = Vector2(std::round(xf.origin.x), std::round(xf.origin.y));
-            out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate});
+            out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate, c.clip});
         }
         for (Node* ch : n->get_children()) {
             auto* ci = dynamic_cast<CanvasItem*>(ch);
@@ -149,6 +169,7 @@ void Renderer::render_viewport(Viewport& vp) {
     Ctx root;
     root.base = vp.global_canvas_transform * vp.get_canvas_transform();
     root.xform = root.base;
+    root.clip = Rect2i(0, 0, size.x, size.y);
     // A viewport drawing another's world draws that world's items, then its own children.
     Viewport* owner = vp.get_world_2d() ? vp.get_world_2d()->get_owner_viewport() : nullptr;
     if (owner && owner != &vp) w.walk_children(owner, root);
@@ -163,6 +184,7 @@ void Renderer::render_viewport(Viewport& vp) {
     Canvas canvas(pic, Rect2i(0, 0, size.x, size.y));
     for (const Cmd& c : cmds) {
         canvas.set_item_transform(c.xform);
+        canvas.set_base_clip(c.clip);
         canvas.reset_state();
         canvas.set_modulate(c.modulate);
         c.item->_draw(canvas);
