@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "7828eb07ac2984001d39eaf1dd3f4cd7450aa96d1762e4e7b35a0858fa9379ee",
-    "7828eb07ac2984001d39eaf1dd3f4cd7450aa96d1762e4e7b35a0858fa9379ee",
+    "8ef7998958270aeda3caeb58dbc7c8344cfd1b5b004419c6839fe1b4391494fa",
+    "8ef7998958270aeda3caeb58dbc7c8344cfd1b5b004419c6839fe1b4391494fa",
 };
 
 }  // namespace kestrin
