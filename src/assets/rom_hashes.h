@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "8ef7998958270aeda3caeb58dbc7c8344cfd1b5b004419c6839fe1b4391494fa",
-    "8ef7998958270aeda3caeb58dbc7c8344cfd1b5b004419c6839fe1b4391494fa",
+    "c18c342ff71bacc5e5e952f1678f6cef813346d00c4dd5df32a62fa285c5b3c6",
+    "c18c342ff71bacc5e5e952f1678f6cef813346d00c4dd5df32a62fa285c5b3c6",
 };
 
 }  // namespace kestrin

@@ -132,6 +132,14 @@ TEST(ContentSheet, SpritesPlaceNamedBlocksWithFlips) {
     EXPECT_TRUE(s.tiles[0].flip_h);
     EXPECT_EQ(s.tiles[1].index, 2);
     EXPECT_EQ(s.tiles[1].x, 0);
+    // Tiles without ink are left out of the mask and the map.
+    std::string gap = "@ 20 2x1 gap\n";
+    for (int y = 0; y < 8; ++y) gap += "1...............\n";
+    tiles.add_source(SourceText("gap.chr", gap));
+    Sheet g = Sheet::parse(SourceText("g.sheet", "sheet Assets/Sprites/G.png\npalettes Tile A\nsprite 0 0 gap\n"), tiles, nullptr);
+    ASSERT_EQ(g.tiles.size(), 1u);
+    EXPECT_EQ(g.tiles[0].index, 20);
+    EXPECT_EQ(g.template_image().at(8, 0), (Rgba{}));
 }
 
 TEST(ContentSheet, BadDescriptionsNameFileAndLine) {

@@ -83,6 +83,9 @@ Sheet Sheet::parse(const SourceText& src, const TileSet& tileset, const MasterPa
                 if (!blk) src.fail(line.number, "no tile block named \"" + w[3] + "\"");
                 for (int r = 0; r < blk->rows; ++r)
                     for (int c = 0; c < blk->columns; ++c) {
+                        // A tile with no ink paints nothing: leave it out of the mask and the map.
+                        const Tile& px = tileset.tile(blk->tile_at(c, r));
+                        if (std::all_of(px.begin(), px.end(), [](uint8_t v) { return v == 0; })) continue;
                         SheetTile t = base;
                         int dc = base.flip_h ? blk->columns - 1 - c : c;
                         int dr = base.flip_v ? blk->rows - 1 - r : r;

@@ -32,7 +32,7 @@ struct PaletteGroup {
 //   palettes <name> <id>...       one block per id (repeat for more palette names)
 //   size <w> <h>                  picture size (default: the grid of blocks)
 //   tile <x> <y> <n> [h] [v] [palette=<name>]
-//   sprite <x> <y> <block name> [h] [v] [palette=<name>]   every tile of a named block
+//   sprite <x> <y> <block name> [h] [v] [palette=<name>]   every tile of a named block that has ink
 //   key <c> <colour>              legend for pixels
 //   pixels <x> <y>                rows of legend characters, then "end"
 struct Sheet {
