@@ -219,7 +219,19 @@ void Input::apply_to_actions(const InputEvent& event) {
 void Input::parse_input_event(const InputEvent& event) {
     update_devices(event);
     apply_to_actions(event);
-    if (deliver_ && tree_ && SceneTree::current() == tree_) tree_->push_input(event);
+    if (!deliver_ || !tree_ || SceneTree::current() != tree_) return;
+    if (delivering_) {
+        pending_.push_back(event.clone());
+        return;
+    }
+    delivering_ = true;
+    tree_->push_input(event);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Ref<InputEvent> next = pending_[i];  // the list may grow while this one is delivered
+        tree_->push_input(*next);
+    }
+    pending_.clear();
+    delivering_ = false;
 }
 
 void Input::rebind(const std::string& action) {

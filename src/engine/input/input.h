@@ -57,7 +57,9 @@ public:
     void action_press(const std::string& action, float strength = 1.0f);
     void action_release(const std::string& action);
 
-    // Feeds one event: updates devices and actions, then (when attached) the tree's nodes.
+    // Feeds one event: updates devices and actions, then (when attached) the tree's nodes. An
+    // event fed by a node while the tree handles another (a touch button pressing a joypad
+    // button) updates the state at once and reaches the nodes after that other event.
     void parse_input_event(const InputEvent& event);
 
     // Devices.
@@ -136,6 +138,8 @@ private:
     int frame_hook_ = 0;
     bool in_frame_ = false;
     bool deliver_ = true;
+    bool delivering_ = false;
+    std::vector<Ref<InputEvent>> pending_;
 
     SceneTree* tree() const;
     uint64_t tick_stamp() const;

@@ -308,6 +308,36 @@ TEST_F(InputTest, EventsReachTheTreeNodes) {
     send_key(Key::Z, true);
     send_key(Key::ESCAPE, true);
     EXPECT_EQ(l->seen, (std::vector<std::string>{"jump", "Z", "Escape"}));
+
+    // A node that turns Escape into a joypad press while handling it: the press counts at
+    // once, and the other nodes see the joypad event after the key, not in the middle of it.
+    struct Forwarder : Node {
+        bool pad_held_during = false;
+        Forwarder() { set_process_input(true); }
+        void _input(const InputEvent& e) override {
+            auto* k = dynamic_cast<const InputEventKey*>(&e);
+            if (!k || k->keycode != Key::ESCAPE || !k->pressed) return;
+            get_tree()->set_input_as_handled();
+            InputEventJoypadButton b;
+            b.button_index = JoyButton::B;
+            b.pressed = true;
+            Input::get().parse_input_event(b);
+            pad_held_during = Input::get().is_joy_button_pressed(0, JoyButton::B);
+        }
+    };
+    struct Recorder : Node {
+        std::vector<std::string> seen;
+        Recorder() { set_process_input(true); }
+        void _input(const InputEvent& e) override { seen.push_back(e.as_text()); }
+    };
+    auto* rec = new Recorder();
+    tree->get_root()->add_child(rec);
+    auto* fwd = new Forwarder();
+    tree->get_root()->add_child(fwd);  // last in the tree: it sees events first
+    send_key(Key::ESCAPE, true);
+    EXPECT_TRUE(fwd->pad_held_during);
+    // The key was handled by the forwarder; the recorder only sees the joypad press.
+    EXPECT_EQ(rec->seen, (std::vector<std::string>{"Joypad Button 1"}));
 }
 
 TEST(InputMapFile, LoadsBindingsAndNamesTheFaultyOne) {
