@@ -23,12 +23,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 
 namespace eng {
 
-class SceneTree;
 
 class Input {
 public:
@@ -133,7 +133,7 @@ private:
     RumbleHandler rumble_;
     HandheldHandler handheld_;
     std::atomic<uint64_t> handheld_requests_{0};
-    SceneTree* tree_ = nullptr;
+    ObjectRef<SceneTree> tree_;  // reads null once the tree is gone
     uint64_t frame_connection_ = 0, tick_connection_ = 0;
     int frame_hook_ = 0;
     bool in_frame_ = false;

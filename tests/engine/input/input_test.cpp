@@ -391,3 +391,33 @@ TEST(KeyNames, RoundTripAndCommonNames) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(InputAttach, TreeDestroyedFirstIsForgotten) {
+    InputMap::get().clear();
+    Input::get().reset();
+    {
+        SceneTree first;
+        Input::get().attach(first);
+    }
+    // The next tree gets its own hook; the old one is not touched (it is gone).
+    SceneTree second;
+    int hooks_run = 0;
+    second.add_frame_hook([&](double) { ++hooks_run; });
+    Input::get().detach();
+    Input::get().attach(second);
+    InputMap::get().add_action("a");
+    second.process_step(1.0 / 60);
+    Input::get().action_press("a");  // between frames: the next frame sees it
+    second.process_step(1.0 / 60);
+    EXPECT_TRUE(Input::get().is_action_just_pressed("a"));
+    EXPECT_EQ(hooks_run, 2);
+    Input::get().detach();
+    InputMap::get().clear();
+    Input::get().reset();
+}
+
+}  // namespace
+}  // namespace eng
