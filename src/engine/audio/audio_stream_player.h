@@ -26,6 +26,8 @@ public:
     std::string bus = "Master";
     bool autoplay = false;
     bool stream_paused = false;
+    // `playing` was set before the player entered the tree: it starts when it enters.
+    bool play_on_enter = false;
 
     ~AudioPlayerCore();
     // Starts from `from_position` seconds; `on_finished` runs when the stream ends by itself.
