@@ -12,6 +12,7 @@ std::string usage() {
            "  --data-dir DIR      the hand-written packaged tree (default: found next to the binary)\n"
            "  --scene PATH        start this packaged scene (default Wrapper)\n"
            "  --frames N          quit with status 0 after N frames\n"
+           "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
            "  --help              this text\n";
 }
@@ -34,6 +35,8 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             if (!value(opt.user_dir)) return false;
         } else if (a == "--data-dir") {
             if (!value(opt.data_dir)) return false;
+        } else if (a == "--input") {
+            if (!value(opt.input_script)) return false;
         } else if (a == "--scene") {
             if (!value(opt.scene)) return false;
         } else if (a == "--frames") {

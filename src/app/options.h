@@ -13,6 +13,7 @@ struct Options {
     std::string user_dir;
     std::string data_dir;
     std::string scene = "Wrapper";
+    std::string input_script;  // headless: timed action presses
     uint64_t frames = 0;  // 0: run until quit
 };
 
