@@ -62,7 +62,7 @@ public:
     // button) updates the state at once and reaches the nodes after that other event.
     void parse_input_event(const InputEvent& event);
 
-    // Devices.
+    // Devices: keys by key code or by place, pad buttons and axes by device, the mouse.
     bool is_key_pressed(Key keycode) const;
     bool is_physical_key_pressed(Key key) const;
     bool is_joy_button_pressed(int device, JoyButton button) const;
@@ -74,6 +74,7 @@ public:
     void joy_connected(int device, const std::string& name, const std::string& guid = "");
     // Releases everything the joypad held, then forgets it.
     void joy_disconnected(int device);
+    // Connected device numbers, in order; a pad's name and SDL GUID ("" when not connected).
     std::vector<int> get_connected_joypads() const;
     std::string get_joy_name(int device) const;
     std::string get_joy_guid(int device) const;
