@@ -43,7 +43,8 @@ TEST(ContentFontsInEngine, BothFontsLoadWithTheirGlyphs) {
         EXPECT_EQ(e->offset.y, 0);
         EXPECT_LT(e_acute->offset.y, 0);
         EXPECT_EQ(e_acute->rect.size.y, e->rect.size.y - e_acute->offset.y);
-        for (char32_t cp : {U'\u00E9', U'\u0142', U'\u015F', U'\u00DF', U'\u25C4', U'\u221E', U'\u23F2', U'\u2620', U'*'})
+        for (char32_t cp :
+             {U'\u00E9', U'\u0142', U'\u015F', U'\u00DF', U'\u25C4', U'\u221E', U'\u23F2', U'\u2620', U'*'})
             EXPECT_TRUE(font->has_char(uint32_t(cp))) << "U+" << std::hex << uint32_t(cp);
     }
 }
