@@ -210,8 +210,13 @@ void Global::take_screenshot() {
         return;
     }
     std::string name = "screenshots/screenshot_" + std::to_string(int64_t(os::get_unix_time())) + ".png";
+    std::string png = vp->get_picture().empty() ? std::string() : encode_png(vp->get_picture());
+    if (png.empty()) {
+        log_error("the picture could not be encoded");
+        return;
+    }
     std::string err;
-    if (fs::write_user_file(name, encode_png(vp->get_image()), &err))
+    if (fs::write_user_file(name, png, &err))
         log_comment("Screenshot Saved!");
     else
         log_error(err);

@@ -8,6 +8,7 @@
 #include "engine/input/input_map.h"
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
+#include "engine/render/renderer.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
 
@@ -28,11 +29,18 @@ protected:
         ASSERT_TRUE(kestrin::start_first_scene(h.tree(), scene));
         global = Global::get();
     }
-    std::string screen() const {
+    std::string screen() {
         Node* vp = h.tree().get_root()->get_node_or_null(NodePath("Wrapper/CenterContainer/SubViewportContainer/GameViewport"));
         for (Node* c : vp ? vp->get_children() : std::vector<Node*>{})
             if (c->get_name() != "Global") return c->get_name();
         return "";
+    }
+    // Texts in the on-screen message column.
+    bool shown(const std::string& text) {
+        Node* column = global->find_child("MessageColumn", true, false);
+        for (Node* c : column ? column->get_children() : std::vector<Node*>{})
+            if (c->get("visible").as_bool() && c->get("text").as_string() == text) return true;
+        return false;
     }
     void confirm() {
         Input::get().action_press("ui_accept");
@@ -167,6 +175,10 @@ TEST_F(Startup, TransitionCompletesWhilePausedAndFakeTransitionWaitsForUnpause) 
 TEST_F(Startup, ScreenshotHasTheGameViewportsSize) {
     boot();
     h.step(3);
+    global->take_screenshot();  // nothing drawn yet: an error, no file
+    EXPECT_TRUE(shown("Error - the picture could not be encoded"));
+    EXPECT_TRUE(fs::list_files(fs::user_path("screenshots")).empty());
+    Renderer::render_frame(*static_cast<Viewport*>(h.tree().get_root()));
     global->take_screenshot();
     auto files = fs::list_files(fs::user_path("screenshots"));
     ASSERT_EQ(files.size(), 1u);
@@ -177,7 +189,10 @@ TEST_F(Startup, ScreenshotHasTheGameViewportsSize) {
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(decoded.image.width, 384);
     EXPECT_EQ(decoded.image.height, 240);
-    EXPECT_TRUE(h.logged("Screenshot Saved!"));
+    EXPECT_TRUE(shown("Screenshot Saved!"));
+    h.step(125);  // a comment stays 2 s, an error 10 s
+    EXPECT_FALSE(shown("Screenshot Saved!"));
+    EXPECT_TRUE(shown("Error - the picture could not be encoded"));
 }
 
 TEST_F(Startup, SceneStartedOnItsOwnKeepsGlobalAtTheRoot) {
