@@ -313,3 +313,50 @@ TEST(UiWidgets, FileDialogChoosesAFileInATemporaryFolder) {
     EXPECT_NE(d->get_error().find("nope"), std::string::npos);
     stdfs::remove_all(root);
 }
+
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/ui/ui_input.h"
+
+TEST(UiInputRouting, KeysMoveFocusTypeIntoLineEditsAndClicksPress) {
+    UiTree t;
+    auto& map = InputMap::get();
+    if (!map.has_action("ui_right")) map.add_action("ui_right");
+    auto right = std::make_shared<InputEventKey>();
+    right->keycode = Key::RIGHT;
+    map.action_add_event("ui_right", right);
+    Input::get().attach(t.tree);
+    t.add(t.vp, new UiInput());
+    auto* row = t.add(t.vp, new HBoxContainer());
+    auto* a = t.add(row, new Button());
+    a->set_custom_minimum_size({20, 10});
+    auto* le = t.add(row, new LineEdit());
+    le->set_custom_minimum_size({40, 10});
+    a->grab_focus();
+    auto key = [&](Key k, uint32_t unicode = 0) {
+        InputEventKey e;
+        e.keycode = k;
+        e.unicode = unicode;
+        e.pressed = true;
+        Input::get().parse_input_event(e);
+        e.pressed = false;
+        Input::get().parse_input_event(e);
+    };
+    key(Key::RIGHT);
+    EXPECT_EQ(Control::get_focus_owner(t.vp), le);
+    key(Key::K, 'K');
+    key(Key::I, 'I');
+    key(Key::BACKSPACE);
+    key(Key::T, 'T');
+    EXPECT_EQ(le->get_text(), "KT");
+    int presses = 0;
+    a->pressed.connect([&] { ++presses; });
+    InputEventMouseButton click;
+    click.pressed = true;
+    click.position = a->get_global_position() + Vector2(2, 2);
+    Input::get().parse_input_event(click);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(Control::get_focus_owner(t.vp), a);
+    Input::get().detach();
+    map.action_erase_events("ui_right");
+}
