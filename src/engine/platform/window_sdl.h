@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/signal.h"
+#include "engine/core/object.h"  // signal members need the conversions defined there
 #include "engine/io/image.h"
 
 union SDL_Event;
