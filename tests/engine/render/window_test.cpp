@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/platform/window_sdl.h"
+#include "engine/render/frame_presenter.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite2d.h"
@@ -119,4 +120,48 @@ TEST(SdlWindow, ShowsTheFrameCentredAndScaledAndTakesAScreenshot) {
     EXPECT_TRUE(test::matches_golden(shot, "sdl_window"));
     EXPECT_FALSE(dropped_any);
     w.close();
+}
+
+TEST(FramePresenter, SizesTheRootFromTheDisplayAndWritesScreenshotsOfTheirFrame) {
+    namespace stdfs = std::filesystem;
+    SceneTree tree;
+    auto v = std::make_unique<Viewport>();
+    Viewport* vp = v.get();
+    tree.set_root(std::move(v));
+    auto* s = new Sprite2D();
+    s->centered = false;
+    s->set_texture(std::make_shared<Texture2D>(Image(4, 4, Image::rgba(255, 0, 0))));
+    vp->add_child(s);
+    HeadlessDisplay display;
+    std::string err;
+    display.open("t", {1000, 720}, err);
+    FramePresenter presenter(*vp, display);
+    EXPECT_EQ(vp->get_size(), Vector2i(333, 240));
+    display.set_window_size({800, 480});
+    EXPECT_EQ(vp->get_size(), Vector2i(400, 240));
+    stdfs::path dir = stdfs::temp_directory_path() / ("kestrin_shot_" + std::to_string(::getpid()));
+    stdfs::create_directories(dir);
+    presenter.add_screenshot(2, (dir / "two.png").string());
+    presenter.add_screenshot(9, "/nonexistent-folder/x.png");
+    for (uint64_t f = 1; f <= 3; ++f) {
+        s->set_position(Vector2(double(f * 10), 0));
+        presenter.present(f);
+    }
+    Image shot = test::read_png((dir / "two.png").string());
+    ASSERT_EQ(shot.width, 400);
+    EXPECT_EQ(shot.get(20, 0), Image::rgba(255, 0, 0));  // the sprite where frame 2 had it
+    EXPECT_EQ(shot.get(30, 0), Image::rgba(0, 0, 0));
+    EXPECT_EQ(display.frames_presented(), 3u);
+    EXPECT_EQ(display.last_frame().get(30, 0), Image::rgba(255, 0, 0));
+    presenter.present(9);
+    ASSERT_EQ(presenter.errors().size(), 1u);
+    EXPECT_NE(presenter.errors()[0].find("/nonexistent-folder/x.png"), std::string::npos);
+    // Per-element scaling renders at window size with the canvas scaled.
+    DisplaySettings el;
+    el.scale_elements = true;
+    display.apply(el);
+    presenter.fit_root();
+    EXPECT_EQ(vp->get_size(), Vector2i(800, 480));
+    EXPECT_EQ(vp->global_canvas_transform.x.x, 2.0);
+    stdfs::remove_all(dir);
 }
