@@ -12,11 +12,23 @@
 #include "engine/input/input_map.h"
 #include "engine/input/input_script.h"
 #include "engine/io/files.h"
+#include "engine/io/image_codec.h"
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
+#include "core/startup.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
 
 namespace stdfs = std::filesystem;
+
+// Writes the picture as PNG; false (reported) when it cannot be written.
+static bool save_screenshot(const eng::Viewport& vp, const std::string& file) {
+    std::string err;
+    if (eng::fs::write_file_atomic(file, eng::encode_png(vp.get_image()), &err)) return true;
+    std::fprintf(stderr, "kestrin: cannot write the screenshot: %s\n", err.c_str());
+    return false;
+}
 
 int main(int argc, char** argv) {
     kestrin::Options opt;
@@ -73,6 +85,11 @@ int main(int argc, char** argv) {
     }
 
     eng::SceneTree tree;
+    // The tree's root is the window's picture; the game viewport inside the root scene holds
+    // the game itself.
+    auto root_viewport = std::make_unique<eng::Viewport>();
+    root_viewport->set_size({384, 240});
+    tree.set_root(std::move(root_viewport));
     eng::Input::get().attach(tree);
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
@@ -87,20 +104,21 @@ int main(int argc, char** argv) {
             headless_audio.attach(tree);
         }
     }
-    std::string load_error;
-    auto scene = eng::PackedScene::load(opt.scene, &load_error);
-    if (!scene) {
-        std::fprintf(stderr, "kestrin: cannot start scene '%s': %s\n", opt.scene.c_str(), load_error.c_str());
-        return 1;
-    }
-    eng::Node* first = tree.get_root()->add_child(scene->instantiate().release());
-    tree.set_current_scene(first);
+    kestrin::start_services(tree);
+    if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
+    auto* picture = static_cast<eng::Viewport*>(tree.get_root());
 
+    bool screenshot_failed = false;
     eng::MainLoop loop(tree);
     loop.poll = [&](uint64_t frame) {
         script.apply(frame);
         return opt.frames == 0 || frame < opt.frames;
     };
-    if (opt.headless) return loop.run_fixed(opt.frames);
-    return loop.run_realtime(60.0);
+    loop.present = [&] {
+        eng::Renderer::render_frame(*picture);
+        for (const auto& shot : opt.screenshots)
+            if (shot.frame == loop.frames_run() && !save_screenshot(*picture, shot.file)) screenshot_failed = true;
+    };
+    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(60.0);
+    return screenshot_failed ? 1 : code;
 }

@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "c18c342ff71bacc5e5e952f1678f6cef813346d00c4dd5df32a62fa285c5b3c6",
-    "c18c342ff71bacc5e5e952f1678f6cef813346d00c4dd5df32a62fa285c5b3c6",
+    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
+    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
 };
 
 }  // namespace kestrin

@@ -379,7 +379,7 @@ void Global::merge_dict(Dictionary& target, const Dictionary& source) {
 // ---------------------------------------------------------------------------------------------
 // Per-frame and per-tick work
 
-void Global::_process(double delta) { update_p_switch(delta); }
+void Global::_process(double) { per_frame_actions(); }
 
 void Global::_physics_process(double) {
     if (++frame_rule_ticks_ % FRAME_RULE_TICKS == 0) frame_rule.emit();

@@ -159,6 +159,26 @@ public:
     static std::string game_mode_string(int mode);
     static std::string room_string(int room);
 
+    // ----- Scene host -----
+    // Changes screen under a cover: returns at once; transition_finished is emitted when the
+    // picture is uncovered. A request made while a transition runs is dropped.
+    void transition_to_scene(const std::string& scene_path = "");
+    // Covers and uncovers without a scene change; completes when the uncovering starts.
+    eng::Task do_fake_transition(double duration = 0.2);
+    void freeze_screen();
+    void close_freeze();
+    // The game viewport, or the tree's main viewport when the game runs without its root scene.
+    eng::Node* get_game_viewport() const;
+    void take_screenshot();
+    // Sets rom_path and rom_assets_exist from the stored ROM and base pack; a stale base pack
+    // goes to the trash.
+    void check_for_rom();
+    void open_marathon_results();
+    void open_disco_results();
+    // Addresses of outside services from the packaged Services.json ("" when not set).
+    static std::string service_setting(const std::string& key);
+
+    void _enter_tree() override;
     void _ready() override;
     void _process(double delta) override;
     void _physics_process(double delta) override;
@@ -173,6 +193,11 @@ private:
     void add_message(const std::string& template_name, const std::string& text, double seconds);
     void play_sound_node(const std::string& name, bool play);
     void finish_tally();
+    eng::Task run_transition(std::string scene_path);
+    eng::Task move_into_game_viewport();
+    void start_version_check();
+    void per_frame_actions();
+    eng::Node* transition_part(const std::string& name) const;
 };
 
 }  // namespace kestrin

@@ -62,7 +62,7 @@ Dictionary SaveManager::SAVE_TEMPLATE() {
         {"Score", 0},
         {"GameWin", false},
         {"PowerStates", "0000"},
-        {"LevelsVisited", "1" + std::string(51, '0')},
+        {"LevelsVisited", std::string(1, '1') + std::string(51, '0')},
         {"BestAnyTime", 0.0},
         {"BestWarplessTime", 0.0},
         {"ClearedWispelLevels", "00000000"},

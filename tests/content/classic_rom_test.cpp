@@ -28,8 +28,9 @@ std::string slurp(const std::string& path) {
 std::string verifier_digest(const std::string& rom) {
     std::string body = rom.substr(16, 40960);
     std::string b64(4 * ((body.size() + 2) / 3) + 1, '\0');
-    b64.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
-                                      reinterpret_cast<const unsigned char*>(body.data()), int(body.size()))));
+    b64.resize(
+        size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                               reinterpret_cast<const unsigned char*>(body.data()), int(body.size()))));
     unsigned char md[32];
     unsigned len = 0;
     EVP_Digest(b64.data(), b64.size(), md, &len, EVP_sha256(), nullptr);
@@ -92,7 +93,8 @@ TEST(ContentClassicRom, EveryListedSheetPaintsFromDrawnTiles) {
         for (auto& [pos, t] : std::get<TypedMap>(tiles.v)) {
             int n = int(std::get<long long>(t.get(TypedValue("index"))->v));
             auto px = decode_tile(chr, n);
-            EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](uint8_t v) { return v != 0; })) << "blank tile " << n;
+            EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](uint8_t v) { return v != 0; }))
+                << "blank tile " << n;
         }
         // Painting turns every green pixel into palette colours.
         Image img = decode_png(slurp(GEN + "/" + path), path);
@@ -110,10 +112,11 @@ TEST(ContentClassicRom, PackTemplateAndFontsArePackaged) {
         SCOPED_TRACE(fnt);
         ASSERT_FALSE(text.empty());
         // Upper case, digits, accented capitals of the Latin locales and the game's symbols.
-        for (unsigned cp : {65u, 90u, 48u, 57u, 0xC9u, 0xD1u, 0xDCu, 0x141u, 0x15Eu, 0x130u, 0x25C4u, 0x25BAu,
-                            0x253Cu, 0x251Cu, 0x2524u, 0x2715u, 0x25CBu, 0x25A1u, 0x25B3u, 0x2620u, 0x2655u,
-                            0x221Eu, 0x23F2u})
-            EXPECT_NE(text.find("char id=" + std::to_string(cp) + " "), std::string::npos) << "U+" << std::hex << cp;
+        for (unsigned cp : {65u,     90u,     48u,     57u,     0xC9u,   0xD1u,   0xDCu,   0x141u,
+                            0x15Eu,  0x130u,  0x25C4u, 0x25BAu, 0x253Cu, 0x251Cu, 0x2524u, 0x2715u,
+                            0x25CBu, 0x25A1u, 0x25B3u, 0x2620u, 0x2655u, 0x221Eu, 0x23F2u})
+            EXPECT_NE(text.find("char id=" + std::to_string(cp) + " "), std::string::npos)
+                << "U+" << std::hex << cp;
         std::string page = text.substr(text.find("file=\"") + 6);
         page = page.substr(0, page.find('"'));
         std::string dir = std::filesystem::path(GEN + fnt).parent_path().string();

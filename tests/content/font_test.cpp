@@ -35,18 +35,17 @@ TEST(ContentFont, ThreeGlyphsGiveExactDescription) {
     EXPECT_EQ(page.at(0, 2), none);
     EXPECT_EQ(page.at(3, 0), ink);  // A's apex
     EXPECT_EQ(page.at(2, 0), none);
-    EXPECT_EQ(page.at(6, 1), ink);  // the middle dot
+    EXPECT_EQ(page.at(6, 1), ink);   // the middle dot
     EXPECT_EQ(page.at(1, 0), none);  // the 1 px gap
 }
 
 TEST(ContentFont, ComposedAccentsRiseAboveTheLineAndAliasesShareGlyphs) {
     BitmapFont f;
-    f.add_source(SourceText("tiny.font", std::string(THREE) +
-                                             "mark acute above\n.#\nend\n"
-                                             "mark hook below\n#.\nend\n"
-                                             "compose \xC3\x81 A acute\n"   // Á
-                                             "compose U+0104 A hook\n"      // Ą
-                                             "alias a\xC3\xA1 A\xC3\x81\n"));  // a á -> A Á
+    f.add_source(SourceText("tiny.font", std::string(THREE) + "mark acute above\n.#\nend\n"
+                                                              "mark hook below\n#.\nend\n"
+                                                              "compose \xC3\x81 A acute\n"      // Á
+                                                              "compose U+0104 A hook\n"         // Ą
+                                                              "alias a\xC3\xA1 A\xC3\x81\n"));  // a á -> A Á
     const Glyph& acute = f.glyphs().at(U'\u00C1');
     EXPECT_EQ(acute.yoffset, -1);
     ASSERT_EQ(acute.pixels.height, 4);
@@ -56,7 +55,9 @@ TEST(ContentFont, ComposedAccentsRiseAboveTheLineAndAliasesShareGlyphs) {
     EXPECT_EQ(hook.yoffset, 0);
     EXPECT_EQ(hook.pixels.at(1, 3), (Rgba{255, 255, 255, 255}));
     std::string fnt = f.fnt_text("p.png");
-    EXPECT_NE(fnt.find("char id=97 x=2 y=0 width=3 height=3 xoffset=0 yoffset=0 xadvance=4"), std::string::npos) << fnt;
+    EXPECT_NE(fnt.find("char id=97 x=2 y=0 width=3 height=3 xoffset=0 yoffset=0 xadvance=4"),
+              std::string::npos)
+        << fnt;
     EXPECT_NE(fnt.find("char id=225 "), std::string::npos);
     EXPECT_NE(fnt.find("yoffset=-1"), std::string::npos);
 }

@@ -7,13 +7,17 @@
 using namespace kestrin::gfx;
 
 TEST(ContentPalette, PaletteFileGivesExactJsonThatReadsBack) {
-    MasterPalette m = MasterPalette::parse(SourceText("m.pal", "# greys\nblack #000000\nsky #5C94FC\ngold #d8a800\n"));
-    auto entries = parse_palette_file(SourceText("p.pal", "Day transparent black sky gold\nOdd #11223344 gold gold black\n"), m);
+    MasterPalette m =
+        MasterPalette::parse(SourceText("m.pal", "# greys\nblack #000000\nsky #5C94FC\ngold #d8a800\n"));
+    auto entries = parse_palette_file(
+        SourceText("p.pal", "Day transparent black sky gold\nOdd #11223344 gold gold black\n"), m);
     std::string json = palette_json(entries);
-    EXPECT_EQ(json,
-              "{\n\t\"palettes\": {\n\t\t\"Day\": [\n\t\t\t\"#00000000\",\n\t\t\t\"#000000\",\n\t\t\t\"#5C94FC\",\n"
-              "\t\t\t\"#D8A800\"\n\t\t],\n\t\t\"Odd\": [\n\t\t\t\"#11223344\",\n\t\t\t\"#D8A800\",\n\t\t\t\"#D8A800\",\n"
-              "\t\t\t\"#000000\"\n\t\t]\n\t}\n}\n");
+    EXPECT_EQ(
+        json,
+        "{\n\t\"palettes\": {\n\t\t\"Day\": [\n\t\t\t\"#00000000\",\n\t\t\t\"#000000\",\n\t\t\t\"#5C94FC\",\n"
+        "\t\t\t\"#D8A800\"\n\t\t],\n\t\t\"Odd\": "
+        "[\n\t\t\t\"#11223344\",\n\t\t\t\"#D8A800\",\n\t\t\t\"#D8A800\",\n"
+        "\t\t\t\"#000000\"\n\t\t]\n\t}\n}\n");
     auto read = parse_palette_json(json);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read["Day"][2], (Rgba{0x5C, 0x94, 0xFC, 255}));

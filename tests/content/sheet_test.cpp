@@ -35,7 +35,9 @@ TileSet tiny_tiles() {
     return set;
 }
 
-Sheet tiny_sheet(const TileSet& tiles) { return Sheet::parse(SourceText("tiny.sheet", TINY), tiles, nullptr); }
+Sheet tiny_sheet(const TileSet& tiles) {
+    return Sheet::parse(SourceText("tiny.sheet", TINY), tiles, nullptr);
+}
 }  // namespace
 
 TEST(ContentSheet, GreenMaskCoversEveryTileInEveryBlock) {
@@ -57,12 +59,15 @@ TEST(ContentSheet, GreenMaskCoversEveryTileInEveryBlock) {
 
 TEST(ContentSheet, TileMapDocumentIsExact) {
     TileSet tiles = tiny_tiles();
-    EXPECT_EQ(tiny_sheet(tiles).tile_map_json(),
-              "{\"columns\":\"2\",\"palette_base\":\"Tile\","
-              "\"palettes\":\"{\\\"Tile\\\": [\\\"Day\\\", \\\"Night\\\", \\\"Cave\\\"], \\\"Gold\\\": [\\\"Shine\\\"]}\","
-              "\"sheet_size\":\"Vector2i(16, 8)\",\"source_path\":\"Assets/Sprites/Test/Tiny.png\","
-              "\"tiles\":\"{Vector2i(0, 0): {\\\"flip_h\\\": false, \\\"flip_v\\\": false, \\\"index\\\": 1}, "
-              "Vector2i(8, 0): {\\\"flip_h\\\": true, \\\"flip_v\\\": true, \\\"index\\\": 2, \\\"palette\\\": \\\"Gold\\\"}}\"}\n");
+    EXPECT_EQ(
+        tiny_sheet(tiles).tile_map_json(),
+        "{\"columns\":\"2\",\"palette_base\":\"Tile\","
+        "\"palettes\":\"{\\\"Tile\\\": [\\\"Day\\\", \\\"Night\\\", \\\"Cave\\\"], \\\"Gold\\\": "
+        "[\\\"Shine\\\"]}\","
+        "\"sheet_size\":\"Vector2i(16, 8)\",\"source_path\":\"Assets/Sprites/Test/Tiny.png\","
+        "\"tiles\":\"{Vector2i(0, 0): {\\\"flip_h\\\": false, \\\"flip_v\\\": false, \\\"index\\\": 1}, "
+        "Vector2i(8, 0): {\\\"flip_h\\\": true, \\\"flip_v\\\": true, \\\"index\\\": 2, \\\"palette\\\": "
+        "\\\"Gold\\\"}}\"}\n");
     EXPECT_EQ(tiny_sheet(tiles).tile_map_path(), "Resources/AssetRipper/Sprites/Test/Tiny.json");
     EXPECT_EQ(sprite_list_json({"Assets/Sprites/A.png", "Assets/Sprites/B/C.png"}),
               "{\n\t\"sprites\": [\n\t\t\"Assets/Sprites/A.png\",\n\t\t\"Assets/Sprites/B/C.png\"\n\t]\n}\n");
@@ -124,8 +129,9 @@ TEST(ContentSheet, PaintClipsAtTheEdgeAndSkipsTilesOutside) {
 
 TEST(ContentSheet, SpritesPlaceNamedBlocksWithFlips) {
     TileSet tiles = tiny_tiles();
-    Sheet s = Sheet::parse(SourceText("s.sheet", "sheet Assets/Sprites/S.png\nblock 16 8\npalettes Tile A\nsprite 0 0 pair h\n"),
-                           tiles, nullptr);
+    Sheet s = Sheet::parse(
+        SourceText("s.sheet", "sheet Assets/Sprites/S.png\nblock 16 8\npalettes Tile A\nsprite 0 0 pair h\n"),
+        tiles, nullptr);
     ASSERT_EQ(s.tiles.size(), 2u);
     EXPECT_EQ(s.tiles[0].index, 1);
     EXPECT_EQ(s.tiles[0].x, 8);  // mirrored: the first tile goes right
@@ -136,7 +142,9 @@ TEST(ContentSheet, SpritesPlaceNamedBlocksWithFlips) {
     std::string gap = "@ 20 2x1 gap\n";
     for (int y = 0; y < 8; ++y) gap += "1...............\n";
     tiles.add_source(SourceText("gap.chr", gap));
-    Sheet g = Sheet::parse(SourceText("g.sheet", "sheet Assets/Sprites/G.png\npalettes Tile A\nsprite 0 0 gap\n"), tiles, nullptr);
+    Sheet g =
+        Sheet::parse(SourceText("g.sheet", "sheet Assets/Sprites/G.png\npalettes Tile A\nsprite 0 0 gap\n"),
+                     tiles, nullptr);
     ASSERT_EQ(g.tiles.size(), 1u);
     EXPECT_EQ(g.tiles[0].index, 20);
     EXPECT_EQ(g.template_image().at(8, 0), (Rgba{}));
@@ -151,10 +159,12 @@ TEST(ContentSheet, BadDescriptionsNameFileAndLine) {
         {head + "tile 12 0 1\n", "bad.sheet:3: tile at (12, 0) reaches outside the 16x16 block"},
         {head + "tile 0 0 1\ntile 0 0 2\n", "bad.sheet:4: two tiles at (0, 0)"},
         {head + "key a #FFFFFF\npixels 0 0\naa\na\nend\n", "bad.sheet:6: row is 1 pixels long, expected 2"},
-        {head + "key a #FFFFFF\npixels 0 0\nab\nend\n", "bad.sheet:5: unknown palette character 'b' at column 2"},
+        {head + "key a #FFFFFF\npixels 0 0\nab\nend\n",
+         "bad.sheet:5: unknown palette character 'b' at column 2"},
         {head + "key g #00FF00\n", "bad.sheet:3: pure green #00FF00 is reserved"},
         {head + "tile 0 0 1 palette=Other\n", "bad.sheet:1: a tile uses palette \"Other\""},
-        {"sheet Sprites/S.png\n", "bad.sheet:1: sheet path \"Sprites/S.png\" must be a .png below Assets/Sprites/"},
+        {"sheet Sprites/S.png\n",
+         "bad.sheet:1: sheet path \"Sprites/S.png\" must be a .png below Assets/Sprites/"},
         {head + "wobble 1\n", "bad.sheet:3: unknown line \"wobble\""},
     };
     for (const auto& [text, expected] : cases) {

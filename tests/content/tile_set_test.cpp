@@ -45,7 +45,8 @@ TEST(ContentTileSet, TwoTileTextGivesExactPlanarBytes) {
 
 TEST(ContentTileSet, BlocksNumberTheirTilesRowByRow) {
     std::string src = "@ 10 2x2 quad\n";
-    for (int y = 0; y < 16; ++y) src += std::string(8, y < 8 ? '1' : '3') + std::string(8, y < 8 ? '2' : '.') + "\n";
+    for (int y = 0; y < 16; ++y)
+        src += std::string(8, y < 8 ? '1' : '3') + std::string(8, y < 8 ? '2' : '.') + "\n";
     TileSet set;
     set.add_source(SourceText("quad.chr", src));
     EXPECT_EQ(set.tile(10)[0], 1);
@@ -107,7 +108,8 @@ TEST(ContentTileSet, BadSourcesNameFileAndLine) {
         {"tile index 512", "@ 512 1x1\n" + rows(8, "........"), "bad.chr:1: tile index 512 outside 0..511"},
         {"tile defined twice", "@ 3 1x1\n" + rows(8, "........") + "@ 3 1x1\n" + rows(8, "........"),
          "bad.chr:10: tile 3 is defined twice"},
-        {"too few rows", "@ 0 1x1\n" + rows(3, "........") + "@ 1 1x1\n", "bad.chr:5: block needs 8 pixel rows, found 3"},
+        {"too few rows", "@ 0 1x1\n" + rows(3, "........") + "@ 1 1x1\n",
+         "bad.chr:5: block needs 8 pixel rows, found 3"},
         {"bad header", "tile 0\n", "bad.chr:1: expected a block header"},
     };
     for (const Case& c : cases) {
@@ -116,7 +118,8 @@ TEST(ContentTileSet, BadSourcesNameFileAndLine) {
             set.add_source(SourceText("bad.chr", c.text));
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const ContentError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                << c.what << ": " << e.what();
         }
     }
 }

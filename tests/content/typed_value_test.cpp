@@ -9,7 +9,8 @@ TEST(ContentTypedValue, WritesAndReadsEveryKind) {
     TypedMap entry = {{TypedValue("flip_h"), TypedValue(true)}, {TypedValue("index"), TypedValue(-12)}};
     TypedMap tiles = {{TypedValue(Vec2i{8, -16}), TypedValue(entry)}};
     TypedList list = {TypedValue("a \"q\" \\ b"), TypedValue(3), TypedValue(false), TypedValue()};
-    TypedMap doc = {{TypedValue("tiles"), TypedValue(tiles)}, {TypedValue("list"), TypedValue(list)},
+    TypedMap doc = {{TypedValue("tiles"), TypedValue(tiles)},
+                    {TypedValue("list"), TypedValue(list)},
                     {TypedValue(7), TypedValue(TypedMap{})}};
     std::string text = write_typed(TypedValue(doc));
     EXPECT_EQ(text,

@@ -76,7 +76,7 @@ TEST_F(SaveTest, DebuggedInRefusesUnforcedWritesAndHighScoreRises) {
 TEST_F(SaveTest, KtrnoxAlwaysCarriesRanksAndPracticeChangesNothingElse) {
     boot();
     global->debugged_in = false;
-    kestrin::DiscoLevel::level_ranks = "P" + std::string(31, 'Z');
+    kestrin::DiscoLevel::level_ranks = std::string(1, 'P') + std::string(31, 'Z');
     global->current_game_mode = Global::MARATHON_PRACTICE;
     std::string before = read("saves/KTR1.sav");
     saves->write_save("KTR1");
@@ -121,9 +121,9 @@ TEST_F(SaveTest, AchievementsFileIsReadCharacterByCharacter) {
         std::string expect;
     };
     const Case cases[] = {
-        {"1", "1" + std::string(27, '0')},
+        {"1", std::string(1, '1') + std::string(27, '0')},
         {std::string(30, '1'), std::string(28, '1')},
-        {"1x1" + std::string(25, '0'), "101" + std::string(25, '0')},
+        {std::string("1x1") + std::string(25, '0'), std::string("101") + std::string(25, '0')},
     };
     for (const auto& c : cases) {
         eng::testing::Harness hh;

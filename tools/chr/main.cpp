@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         if (args.has("chr")) write_file(args.one("chr"), chr);
         if (args.has("rom")) write_file(args.one("rom"), rom);
         if (args.has("preview")) {
-            const Palette4 sample = {Rgba{0x5C, 0x94, 0xFC, 255}, Rgba{0, 0, 0, 255}, Rgba{0xC8, 0x30, 0x18, 255},
-                                     Rgba{0xFC, 0xD8, 0xA8, 255}};
+            const Palette4 sample = {Rgba{0x5C, 0x94, 0xFC, 255}, Rgba{0, 0, 0, 255},
+                                     Rgba{0xC8, 0x30, 0x18, 255}, Rgba{0xFC, 0xD8, 0xA8, 255}};
             std::vector<const TileBlock*> blocks;
             for (const auto& [name, b] : set.blocks()) blocks.push_back(&b);
             std::sort(blocks.begin(), blocks.end(), [](auto* a, auto* b) { return a->first < b->first; });
@@ -33,7 +33,11 @@ int main(int argc, char** argv) {
             std::vector<std::pair<int, int>> at;
             for (auto* b : blocks) {
                 int w = b->columns * 8 * scale, h = b->rows * 8 * scale;
-                if (x + w + 4 > page_w) { x = 4; y += shelf + 4; shelf = 0; }
+                if (x + w + 4 > page_w) {
+                    x = 4;
+                    y += shelf + 4;
+                    shelf = 0;
+                }
                 at.emplace_back(x, y);
                 x += w + 4;
                 shelf = std::max(shelf, h);

@@ -11,7 +11,10 @@ bool parse_char(const std::string& word, char32_t& out) {
         char32_t v = 0;
         for (size_t k = 2; k < word.size(); ++k) {
             char c = word[k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                           : -1;
             if (d < 0 || k > 8) return false;
             v = v * 16 + char32_t(d);
         }
@@ -44,7 +47,8 @@ void BitmapFont::add_source(const SourceText& src) {
         long long n = 0;
         auto number = [&](int lo, int hi) {
             if (w.size() != 2 || !parse_int(w[1], n) || n < lo || n > hi)
-                src.fail(line.number, "expected \"" + kw + " <" + std::to_string(lo) + ".." + std::to_string(hi) + ">\"");
+                src.fail(line.number,
+                         "expected \"" + kw + " <" + std::to_string(lo) + ".." + std::to_string(hi) + ">\"");
             return int(n);
         };
         if (kw == "face") {
@@ -61,7 +65,8 @@ void BitmapFont::add_source(const SourceText& src) {
         } else if (kw == "key") {
             legend.add_from_words(src, line.number, w, nullptr);
         } else if (kw == "glyph" || kw == "mark") {
-            if (w.size() < 2 || w.size() > 3) src.fail(line.number, "expected \"" + kw + " <name> [option]\"");
+            if (w.size() < 2 || w.size() > 3)
+                src.fail(line.number, "expected \"" + kw + " <name> [option]\"");
             size_t j = i + 1;
             Image img = read_pixel_rows(src, j, legend);
             if (kw == "glyph") {
@@ -74,8 +79,8 @@ void BitmapFont::add_source(const SourceText& src) {
                     g.advance = int(n);
                 }
                 if (img.height != height_)
-                    src.fail(line.number, "glyph has " + std::to_string(img.height) + " rows, the font height is " +
-                                              std::to_string(height_));
+                    src.fail(line.number, "glyph has " + std::to_string(img.height) +
+                                              " rows, the font height is " + std::to_string(height_));
                 g.pixels = std::move(img);
                 glyphs_[c] = std::move(g);
                 aliases_.erase(c);
@@ -89,7 +94,8 @@ void BitmapFont::add_source(const SourceText& src) {
             if (w.size() < 4) src.fail(line.number, "expected \"compose <char> <base char> <mark>...\"");
             char32_t c = 0, b = 0;
             if (!parse_char(w[1], c)) src.fail(line.number, "bad glyph name \"" + w[1] + "\"");
-            if (!parse_char(w[2], b) || !glyphs_.count(b)) src.fail(line.number, "no base glyph \"" + w[2] + "\"");
+            if (!parse_char(w[2], b) || !glyphs_.count(b))
+                src.fail(line.number, "no base glyph \"" + w[2] + "\"");
             const Glyph& base = glyphs_.at(b);
             int above = 0, below = 0, width = base.pixels.width;
             std::vector<const Mark*> ms;
@@ -120,7 +126,8 @@ void BitmapFont::add_source(const SourceText& src) {
             aliases_.erase(c);
         } else if (kw == "alias") {
             std::vector<char32_t> from, to;
-            if (w.size() != 3 || !decode_utf8(w[1], from) || !decode_utf8(w[2], to) || from.size() != to.size())
+            if (w.size() != 3 || !decode_utf8(w[1], from) || !decode_utf8(w[2], to) ||
+                from.size() != to.size())
                 src.fail(line.number, "expected \"alias <chars> <chars>\" of equal length");
             for (size_t k = 0; k < from.size(); ++k) {
                 if (!glyphs_.count(to[k]))
@@ -181,9 +188,10 @@ std::string BitmapFont::fnt_text(const std::string& page_file, int page_width) c
     s += "page id=0 file=\"" + page_file + "\"\n";
     s += "chars count=" + std::to_string(chars.size() + (has_space ? 0 : 1)) + "\n";
     auto line = [&](char32_t id, int x, int y, int w, int hh, int yoff, int adv) {
-        s += "char id=" + std::to_string(unsigned(id)) + " x=" + std::to_string(x) + " y=" + std::to_string(y) +
-             " width=" + std::to_string(w) + " height=" + std::to_string(hh) + " xoffset=0 yoffset=" +
-             std::to_string(yoff) + " xadvance=" + std::to_string(adv) + " page=0 chnl=15\n";
+        s += "char id=" + std::to_string(unsigned(id)) + " x=" + std::to_string(x) +
+             " y=" + std::to_string(y) + " width=" + std::to_string(w) + " height=" + std::to_string(hh) +
+             " xoffset=0 yoffset=" + std::to_string(yoff) + " xadvance=" + std::to_string(adv) +
+             " page=0 chnl=15\n";
     };
     if (!has_space) line(U' ', 0, 0, 0, 0, 0, space_);
     for (const auto& [c, t] : chars) {

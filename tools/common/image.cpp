@@ -90,8 +90,10 @@ Image decode_png(const std::string& bytes, const std::string& what) {
     if (bytes.size() > size_t(1) << 30) throw std::runtime_error(what + ": image file too large");
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n))
         throw std::runtime_error(what + ": not a readable image");
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) throw std::runtime_error(what + ": image size out of range");
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &n, 4);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
+        throw std::runtime_error(what + ": image size out of range");
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()),
+                                          &w, &h, &n, 4);
     if (!data) throw std::runtime_error(what + ": not a readable image");
     Image img(w, h);
     std::memcpy(img.pixels.data(), data, size_t(w) * size_t(h) * 4);
@@ -103,9 +105,12 @@ void Legend::add_from_words(const SourceText& src, int line, const std::vector<s
                             const MasterPalette* master) {
     if (words.size() != 3 || words[1].size() != 1) src.fail(line, "expected \"key <char> <colour>\"");
     std::optional<Rgba> c;
-    if (master) c = master->find(words[2]);
-    else if (words[2] == "transparent") c = Rgba{};
-    else c = parse_hex_colour(words[2]);
+    if (master)
+        c = master->find(words[2]);
+    else if (words[2] == "transparent")
+        c = Rgba{};
+    else
+        c = parse_hex_colour(words[2]);
     if (!c) src.fail(line, "unknown colour \"" + words[2] + "\"");
     keys_[words[1][0]] = *c;
 }
@@ -123,8 +128,8 @@ Image read_pixel_rows(const SourceText& src, size_t& i, const Legend& legend, in
                                           std::to_string(width));
         for (size_t x = 0; x < row.size(); ++x)
             if (!legend.has(row[x]))
-                src.fail(lines[i].number, std::string("unknown palette character '") + row[x] + "' at column " +
-                                              std::to_string(x + 1));
+                src.fail(lines[i].number, std::string("unknown palette character '") + row[x] +
+                                              "' at column " + std::to_string(x + 1));
         rows.push_back(&lines[i]);
     }
     if (i >= lines.size()) src.fail(start_line, "pixel rows without a closing \"end\"");

@@ -14,7 +14,8 @@ std::array<uint8_t, 64> decode_tile(const std::string& chr, int n) {
     std::array<uint8_t, 64> px{};
     if (n < 0 || size_t(n) * 16 + 16 > chr.size()) return px;
     for (int y = 0; y < 8; ++y) {
-        uint8_t p0 = uint8_t(chr[size_t(n) * 16 + size_t(y)]), p1 = uint8_t(chr[size_t(n) * 16 + 8 + size_t(y)]);
+        uint8_t p0 = uint8_t(chr[size_t(n) * 16 + size_t(y)]),
+                p1 = uint8_t(chr[size_t(n) * 16 + 8 + size_t(y)]);
         for (int x = 0; x < 8; ++x)
             px[size_t(y * 8 + x)] = uint8_t(((p0 >> (7 - x)) & 1) | (((p1 >> (7 - x)) & 1) << 1));
     }
@@ -44,8 +45,10 @@ std::map<std::string, Palette4> parse_palette_json(const std::string& json_text)
         bool ok = true;
         for (size_t k = 0; k < 4; ++k) {
             auto c = list[k].is_string() ? parse_hex_colour(list[k].get<std::string>()) : std::nullopt;
-            if (!c) ok = false;
-            else p[k] = *c;
+            if (!c)
+                ok = false;
+            else
+                p[k] = *c;
         }
         if (ok) out[id] = p;
     }
@@ -59,11 +62,12 @@ TypedValue member(const nlohmann::json& doc, const char* name) {
 }
 }  // namespace
 
-void paste_sprite(Image& img, const std::string& chr, const std::string& tile_map_json, const PaletteSource& palettes) {
+void paste_sprite(Image& img, const std::string& chr, const std::string& tile_map_json,
+                  const PaletteSource& palettes) {
     auto doc = nlohmann::json::parse(tile_map_json, nullptr, false);
     if (!doc.is_object()) throw std::runtime_error("tile map is not a JSON object");
-    TypedValue cols_v = member(doc, "columns"), size_v = member(doc, "sheet_size"), pal_v = member(doc, "palettes"),
-               tiles_v = member(doc, "tiles");
+    TypedValue cols_v = member(doc, "columns"), size_v = member(doc, "sheet_size"),
+               pal_v = member(doc, "palettes"), tiles_v = member(doc, "tiles");
     long long columns = 4;
     if (auto* c = std::get_if<long long>(&cols_v.v)) columns = *c;
     if (columns < 1) columns = 1;
@@ -73,8 +77,10 @@ void paste_sprite(Image& img, const std::string& chr, const std::string& tile_ma
                            ? doc["palette_base"].get<std::string>()
                            : "Tile";
     TypedMap pal_map;
-    if (auto* l = std::get_if<TypedList>(&pal_v.v)) pal_map.emplace_back(TypedValue(base), TypedValue(*l));
-    else if (auto* m = std::get_if<TypedMap>(&pal_v.v)) pal_map = *m;
+    if (auto* l = std::get_if<TypedList>(&pal_v.v))
+        pal_map.emplace_back(TypedValue(base), TypedValue(*l));
+    else if (auto* m = std::get_if<TypedMap>(&pal_v.v))
+        pal_map = *m;
     const TypedMap* tiles = std::get_if<TypedMap>(&tiles_v.v);
 
     for (auto& [name_v, ids_v] : pal_map) {
@@ -85,8 +91,10 @@ void paste_sprite(Image& img, const std::string& chr, const std::string& tile_ma
         int ox = 0, oy = 0, column = 0;
         for (const TypedValue& id_v : *ids) {
             std::string id;
-            if (auto* s = std::get_if<std::string>(&id_v.v)) id = *s;
-            else if (auto* n = std::get_if<long long>(&id_v.v)) id = std::to_string(*n);
+            if (auto* s = std::get_if<std::string>(&id_v.v))
+                id = *s;
+            else if (auto* n = std::get_if<long long>(&id_v.v))
+                id = std::to_string(*n);
             auto it = file.find(id);
             const Palette4& p = it == file.end() ? PREVIEW_PALETTE : it->second;
             if (tiles)

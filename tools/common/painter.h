@@ -21,8 +21,8 @@ extern const Palette4 PREVIEW_PALETTE;
 std::array<uint8_t, 64> decode_tile(const std::string& chr, int n);
 
 // Paints tile n at (x, y) with the flips; with chroma_key only pure green pixels change.
-void draw_tile(Image& img, const std::string& chr, int n, int x, int y, const Palette4& palette,
-               bool flip_h, bool flip_v, bool chroma_key);
+void draw_tile(Image& img, const std::string& chr, int n, int x, int y, const Palette4& palette, bool flip_h,
+               bool flip_v, bool chroma_key);
 
 // Palette lookup: the "palettes" object of a palette file by palette name.
 using PaletteSource = std::function<std::map<std::string, Palette4>(const std::string& palette_name)>;

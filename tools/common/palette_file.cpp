@@ -9,7 +9,8 @@ std::vector<PaletteEntry> parse_palette_file(const SourceText& src, const Master
     for (const auto& line : src.lines()) {
         if (is_blank_or_comment(line.text)) continue;
         auto w = split_words(line.text);
-        if (w.size() != 5) src.fail(line.number, "expected \"<id> <colour 0> <colour 1> <colour 2> <colour 3>\"");
+        if (w.size() != 5)
+            src.fail(line.number, "expected \"<id> <colour 0> <colour 1> <colour 2> <colour 3>\"");
         for (const auto& e : out)
             if (e.id == w[0]) src.fail(line.number, "palette id \"" + w[0] + "\" defined twice");
         PaletteEntry e;

@@ -60,22 +60,28 @@ Sheet Sheet::parse(const SourceText& src, const TileSet& tileset, const MasterPa
             explicit_size = true;
         } else if (kw == "tile" || kw == "sprite") {
             if (w.size() < 4 || !read_pair(w, 1, a, b))
-                src.fail(line.number, "expected \"" + kw + " <x> <y> <" + (kw == "tile" ? "n" : "name") + "> [h] [v] [palette=<name>]\"");
+                src.fail(line.number, "expected \"" + kw + " <x> <y> <" + (kw == "tile" ? "n" : "name") +
+                                          "> [h] [v] [palette=<name>]\"");
             SheetTile base;
             base.x = int(a);
             base.y = int(b);
             for (size_t k = 4; k < w.size(); ++k) {
-                if (w[k] == "h") base.flip_h = true;
-                else if (w[k] == "v") base.flip_v = true;
-                else if (w[k].rfind("palette=", 0) == 0 && w[k].size() > 8) base.palette = w[k].substr(8);
-                else src.fail(line.number, "unknown tile option \"" + w[k] + "\"");
+                if (w[k] == "h")
+                    base.flip_h = true;
+                else if (w[k] == "v")
+                    base.flip_v = true;
+                else if (w[k].rfind("palette=", 0) == 0 && w[k].size() > 8)
+                    base.palette = w[k].substr(8);
+                else
+                    src.fail(line.number, "unknown tile option \"" + w[k] + "\"");
             }
             std::vector<SheetTile> placed;
             if (kw == "tile") {
                 long long n = 0;
                 if (!parse_int(w[3], n)) src.fail(line.number, "bad tile number \"" + w[3] + "\"");
                 if (n < 0 || n >= TILE_COUNT)
-                    src.fail(line.number, "tile index " + w[3] + " outside 0.." + std::to_string(TILE_COUNT - 1));
+                    src.fail(line.number,
+                             "tile index " + w[3] + " outside 0.." + std::to_string(TILE_COUNT - 1));
                 base.index = int(n);
                 placed.push_back(base);
             } else {
@@ -102,7 +108,8 @@ Sheet Sheet::parse(const SourceText& src, const TileSet& tileset, const MasterPa
                                               std::to_string(s.block_h) + " block");
                 for (const SheetTile& o : s.tiles)
                     if (o.x == t.x && o.y == t.y)
-                        src.fail(line.number, "two tiles at (" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")");
+                        src.fail(line.number,
+                                 "two tiles at (" + std::to_string(t.x) + ", " + std::to_string(t.y) + ")");
                 s.tiles.push_back(t);
             }
         } else if (kw == "key") {
@@ -124,7 +131,8 @@ Sheet Sheet::parse(const SourceText& src, const TileSet& tileset, const MasterPa
     for (const SheetTile& t : s.tiles) {
         const std::string& p = t.palette.empty() ? s.palette_base : t.palette;
         bool known = std::any_of(s.palettes.begin(), s.palettes.end(), [&](auto& g) { return g.name == p; });
-        if (!known) src.fail(sheet_line, "a tile uses palette \"" + p + "\", which \"palettes\" does not list");
+        if (!known)
+            src.fail(sheet_line, "a tile uses palette \"" + p + "\", which \"palettes\" does not list");
     }
     if (!explicit_size) {
         int blocks = s.block_count();
@@ -135,7 +143,8 @@ Sheet Sheet::parse(const SourceText& src, const TileSet& tileset, const MasterPa
     }
     for (const auto& o : s.overlays)
         if (o.x < 0 || o.y < 0 || o.x + o.pixels.width > s.width || o.y + o.pixels.height > s.height)
-            src.fail(sheet_line, "pixels at (" + std::to_string(o.x) + ", " + std::to_string(o.y) + ") reach outside the sheet");
+            src.fail(sheet_line, "pixels at (" + std::to_string(o.x) + ", " + std::to_string(o.y) +
+                                     ") reach outside the sheet");
     return s;
 }
 
@@ -152,7 +161,8 @@ Image Sheet::template_image() const {
         for (const SheetTile& t : tiles)
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    if (img.contains(ox + t.x + x, oy + t.y + y)) img.at(ox + t.x + x, oy + t.y + y) = GREEN_KEY;
+                    if (img.contains(ox + t.x + x, oy + t.y + y))
+                        img.at(ox + t.x + x, oy + t.y + y) = GREEN_KEY;
     }
     for (const auto& o : overlays) img.blit(o.pixels, o.x, o.y);
     return img;
@@ -166,8 +176,9 @@ std::string Sheet::tile_map_json() const {
         pal.emplace_back(TypedValue(g.name), TypedValue(std::move(ids)));
     }
     std::vector<SheetTile> sorted = tiles;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const SheetTile& a, const SheetTile& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SheetTile& a, const SheetTile& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
     TypedMap tmap;
     for (const SheetTile& t : sorted) {
         TypedMap entry;

@@ -20,7 +20,7 @@ struct SheetTile {
 };
 
 struct PaletteGroup {
-    std::string name;             // palette file in the group "Default"
+    std::string name;              // palette file in the group "Default"
     std::vector<std::string> ids;  // one block per id
 };
 

@@ -18,7 +18,8 @@ SourceText::SourceText(std::string name, std::string_view content) : name_(std::
         if (pos == content.size() && pos > 0) break;  // the line break that ends the last line
         std::string line(content.substr(pos, end - pos));
         ++number;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
         lines_.push_back({number, std::move(line)});
         if (end == content.size()) break;
         pos = end + 1;
@@ -33,7 +34,9 @@ SourceText SourceText::load(const std::string& path) {
     return SourceText(path, ss.str());
 }
 
-void SourceText::fail(int line, const std::string& message) const { throw ContentError(name_, line, message); }
+void SourceText::fail(int line, const std::string& message) const {
+    throw ContentError(name_, line, message);
+}
 
 std::vector<std::string> split_words(std::string_view text) {
     std::vector<std::string> words;

@@ -41,7 +41,8 @@ void TileSet::add_source(const SourceText& src) {
             !parse_int(words[2].substr(x + 1), rows) || cols < 1 || rows < 1 || cols > 32 || rows > 32)
             src.fail(head.number, "bad block size \"" + words[2] + "\"");
         if (first < 0 || first + cols * rows > TILE_COUNT)
-            src.fail(head.number, "tile index " + std::to_string(first < 0 ? first : first + cols * rows - 1) +
+            src.fail(head.number, "tile index " +
+                                      std::to_string(first < 0 ? first : first + cols * rows - 1) +
                                       " outside 0.." + std::to_string(TILE_COUNT - 1));
         block.first = int(first);
         block.columns = int(cols);
@@ -68,12 +69,14 @@ void TileSet::add_source(const SourceText& src) {
                 char c = row[size_t(px)];
                 int v = c == '.' ? 0 : c - '0';
                 if (v < 0 || v > 3)
-                    src.fail(lines[i].number, std::string("unknown palette character '") + c + "' at column " +
-                                                  std::to_string(px + 1) + " (use . 0 1 2 3)");
+                    src.fail(lines[i].number, std::string("unknown palette character '") + c +
+                                                  "' at column " + std::to_string(px + 1) +
+                                                  " (use . 0 1 2 3)");
                 tiles_[size_t(block.tile_at(px / 8, y / 8))][size_t((y % 8) * 8 + px % 8)] = uint8_t(v);
             }
         }
-        for (int t = block.first; t < block.first + block.columns * block.rows; ++t) defined_[size_t(t)] = true;
+        for (int t = block.first; t < block.first + block.columns * block.rows; ++t)
+            defined_[size_t(t)] = true;
         if (!block.name.empty()) blocks_[block.name] = block;
     }
 }

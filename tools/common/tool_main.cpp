@@ -8,7 +8,8 @@ namespace kestrin::gfx {
 
 const std::string& ToolArgs::one(const std::string& name) const {
     auto it = options.find(name);
-    if (it == options.end() || it->second.size() != 1) throw std::runtime_error("expected one --" + name + " option");
+    if (it == options.end() || it->second.size() != 1)
+        throw std::runtime_error("expected one --" + name + " option");
     return it->second[0];
 }
 

@@ -11,7 +11,7 @@ namespace kestrin::gfx {
 
 struct ToolArgs {
     std::map<std::string, std::vector<std::string>> options;  // "--name value" (repeatable)
-    std::vector<std::string> inputs;                         // everything else
+    std::vector<std::string> inputs;                          // everything else
     // The single value of an option; throws naming it when missing.
     const std::string& one(const std::string& name) const;
     bool has(const std::string& name) const { return options.count(name) != 0; }

@@ -29,10 +29,14 @@ void write(std::string& out, const TypedValue& value) {
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) out += "null";
-            else if constexpr (std::is_same_v<T, bool>) out += x ? "true" : "false";
-            else if constexpr (std::is_same_v<T, long long>) out += std::to_string(x);
-            else if constexpr (std::is_same_v<T, std::string>) quote(out, x);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                out += "null";
+            else if constexpr (std::is_same_v<T, bool>)
+                out += x ? "true" : "false";
+            else if constexpr (std::is_same_v<T, long long>)
+                out += std::to_string(x);
+            else if constexpr (std::is_same_v<T, std::string>)
+                quote(out, x);
             else if constexpr (std::is_same_v<T, Vec2i>)
                 out += "Vector2i(" + std::to_string(x.x) + ", " + std::to_string(x.y) + ")";
             else if constexpr (std::is_same_v<T, TypedList>) {
@@ -92,7 +96,8 @@ struct Parser {
         size_t start = i;
         if (i < s.size() && s[i] == '-') ++i;
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        if (i == start || (i == start + 1 && s[start] == '-') || i - start > 18) fail("expected a whole number");
+        if (i == start || (i == start + 1 && s[start] == '-') || i - start > 18)
+            fail("expected a whole number");
         return std::stoll(s.substr(start, i - start));
     }
     TypedValue value() {

@@ -25,7 +25,8 @@ void backdrop(Image& img, int x0, int y0, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (img.contains(x0 + x, y0 + y))
-                img.at(x0 + x, y0 + y) = ((x / 8 + y / 8) % 2) ? Rgba{0x5C, 0x94, 0xFC, 255} : Rgba{0x4C, 0x84, 0xEC, 255};
+                img.at(x0 + x, y0 + y) =
+                    ((x / 8 + y / 8) % 2) ? Rgba{0x5C, 0x94, 0xFC, 255} : Rgba{0x4C, 0x84, 0xEC, 255};
 }
 }  // namespace
 
@@ -54,16 +55,20 @@ int main(int argc, char** argv) {
             std::string path = entry.get<std::string>();
             Image img = decode_png(read_file(gen + "/" + path), path);
             std::string rel = path.substr(std::string("Assets/Sprites/").size());
-            std::string map = gen + "/Resources/AssetRipper/Sprites/" + rel.substr(0, rel.size() - 4) + ".json";
+            std::string map =
+                gen + "/Resources/AssetRipper/Sprites/" + rel.substr(0, rel.size() - 4) + ".json";
             paste_sprite(img, chr, read_file(map), palettes);
             pictures.push_back(img);
         }
         if (args.has("extra"))
-            for (const auto& e : args.options.at("extra")) pictures.push_back(decode_png(read_file(gen + "/" + e), e));
+            for (const auto& e : args.options.at("extra"))
+                pictures.push_back(decode_png(read_file(gen + "/" + e), e));
 
         // Shelf packing, 8 px gaps.
         const int page_w = 1024, gap = 8;
-        struct At { int x, y; };
+        struct At {
+            int x, y;
+        };
         std::vector<At> at;
         int x = gap, y = gap, shelf = 0;
         for (const Image& p : pictures) {

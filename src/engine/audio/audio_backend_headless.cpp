@@ -9,14 +9,14 @@ HeadlessAudioBackend::~HeadlessAudioBackend() { detach(); }
 
 void HeadlessAudioBackend::attach(SceneTree& tree) {
     detach();
-    tree_ = &tree;
+    tree_ = ObjectRef<SceneTree>(&tree);
     hook_ = tree.add_physics_hook([](double) { advance_tick(); });
 }
 
 void HeadlessAudioBackend::detach() {
     // The tree may be gone already when it was destroyed first; only a live one is told.
-    if (tree_ && hook_ && SceneTree::current() == tree_) tree_->remove_hook(hook_);
-    tree_ = nullptr;
+    if (auto* t = tree_.get(); t && hook_) t->remove_hook(hook_);
+    tree_.reset();
     hook_ = 0;
 }
 

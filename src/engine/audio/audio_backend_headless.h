@@ -6,11 +6,11 @@
 // Tests that do not run a tree call advance_tick() or render() directly.
 #pragma once
 
+#include "engine/core/scene_tree.h"
+
 #include <vector>
 
 namespace eng {
-
-class SceneTree;
 
 class HeadlessAudioBackend {
 public:
@@ -30,7 +30,7 @@ public:
     static std::vector<float> render(int frames);
 
 private:
-    SceneTree* tree_ = nullptr;
+    ObjectRef<SceneTree> tree_;  // reads null once the tree is gone
     int hook_ = 0;
 };
 

@@ -56,7 +56,7 @@ void SdlAudioBackend::close() {
 
 void SdlAudioBackend::attach(SceneTree& tree) {
     detach();
-    tree_ = &tree;
+    tree_ = ObjectRef<SceneTree>(&tree);
     hook_ = tree.add_frame_hook([](double) {
         auto& server = AudioServer::get();
         server.run_update_hook();
@@ -65,8 +65,8 @@ void SdlAudioBackend::attach(SceneTree& tree) {
 }
 
 void SdlAudioBackend::detach() {
-    if (tree_ && hook_ && SceneTree::current() == tree_) tree_->remove_hook(hook_);
-    tree_ = nullptr;
+    if (auto* t = tree_.get(); t && hook_) t->remove_hook(hook_);
+    tree_.reset();
     hook_ = 0;
 }
 

@@ -3,12 +3,12 @@
 // update and delivers `finished` once per frame on the main thread.
 #pragma once
 
+#include "engine/core/scene_tree.h"
+
 #include <cstdint>
 #include <string>
 
 namespace eng {
-
-class SceneTree;
 
 class SdlAudioBackend {
 public:
@@ -29,7 +29,7 @@ public:
 private:
     uint32_t device_ = 0;
     bool subsystem_ = false;
-    SceneTree* tree_ = nullptr;
+    ObjectRef<SceneTree> tree_;  // reads null once the tree is gone
     int hook_ = 0;
 };
 

@@ -20,6 +20,7 @@ public:
     Ref<Resource> duplicate(bool deep = false) const override;
     std::unique_ptr<AudioStreamPlayback> instantiate_playback() const override;
     double get_length() const override { return data_ ? data_->length_seconds() : 0.0; }
+    // The decoded samples (shared by copies of the stream).
     const PcmData* get_pcm() const { return data_.get(); }
 
     bool loop = false;

@@ -19,7 +19,9 @@ public:
     static constexpr int CLIP_COUNT = 2;
     static void bind(ClassBuilder<AudioStreamInteractive>& b);
 
+    // Sets clip 0 (normal) or 1 (hurry); other numbers are refused with an error.
     void set_clip_stream(int clip, Ref<AudioStream> stream);
+    // The clip's stream, or null.
     Ref<AudioStream> get_clip_stream(int clip) const;
     int get_clip_count() const { return CLIP_COUNT; }
     int initial_clip = 0;

@@ -140,6 +140,10 @@ void AudioStreamPlayer::on_finished(AudioServer::VoiceId voice) {
 void AudioStreamPlayer::stop() { core_.stop(); }
 
 void AudioStreamPlayer::set_playing(bool p) {
+    if (!is_inside_tree()) {
+        core_.play_on_enter = p;
+        return;
+    }
     if (p && !is_playing())
         play();
     else if (!p)
@@ -153,7 +157,8 @@ void AudioStreamPlayer::set_stream_paused(bool p) {
 
 void AudioStreamPlayer::_enter_tree() {
     players().push_back(this);
-    if (core_.autoplay) play();
+    if (core_.autoplay || core_.play_on_enter) play();
+    core_.play_on_enter = false;
 }
 
 void AudioStreamPlayer::_exit_tree() {
@@ -246,6 +251,10 @@ void AudioStreamPlayer2D::on_finished(AudioServer::VoiceId voice) {
 void AudioStreamPlayer2D::stop() { core_.stop(); }
 
 void AudioStreamPlayer2D::set_playing(bool p) {
+    if (!is_inside_tree()) {
+        core_.play_on_enter = p;
+        return;
+    }
     if (p && !is_playing())
         play();
     else if (!p)
@@ -259,7 +268,8 @@ void AudioStreamPlayer2D::set_stream_paused(bool p) {
 
 void AudioStreamPlayer2D::_enter_tree() {
     players_2d().push_back(this);
-    if (core_.autoplay) play();
+    if (core_.autoplay || core_.play_on_enter) play();
+    core_.play_on_enter = false;
 }
 
 void AudioStreamPlayer2D::_exit_tree() {

@@ -26,6 +26,8 @@ public:
     std::string bus = "Master";
     bool autoplay = false;
     bool stream_paused = false;
+    // `playing` was set before the player entered the tree: it starts when it enters.
+    bool play_on_enter = false;
 
     ~AudioPlayerCore();
     // Starts from `from_position` seconds; `on_finished` runs when the stream ends by itself.
@@ -56,6 +58,8 @@ public:
 
     Signal<> finished;
 
+    // Settings (a new stream stops the old one; volume, pitch and bus apply to a playing sound
+    // at the next update of the mix).
     void set_stream(Ref<AudioStream> s);
     Ref<AudioStream> get_stream() const { return core_.stream; }
     void set_volume_db(float db) { core_.volume_db = db; }
@@ -73,8 +77,11 @@ public:
     // Plays the stream from `from_position` seconds (restarting it when it plays).
     void play(double from_position = 0.0);
     void stop();
+    // Playing or held by a pause (not stopped, not finished).
     bool is_playing() const { return core_.is_playing(); }
+    // true plays (once in the tree, when set before it enters), false stops.
     void set_playing(bool p);
+    // Time in seconds from the start of the stream.
     double get_playback_position() const { return core_.get_playback_position(); }
     void seek(double seconds) { core_.seek(seconds); }
     // The playback now playing (null when stopped). From game code, call only its thread-safe
@@ -123,6 +130,7 @@ public:
     void set_stream_paused(bool p);
     bool get_stream_paused() const { return core_.stream_paused; }
 
+    // Playing: as AudioStreamPlayer.
     void play(double from_position = 0.0);
     void stop();
     bool is_playing() const { return core_.is_playing(); }

@@ -25,8 +25,11 @@ public:
     std::unique_ptr<AudioStreamPlayback> instantiate_playback() const override;
     double get_length() const override { return data_ ? data_->length_seconds() : 0.0; }
 
+    // Sample rate of the file, in Hz.
     int get_mix_rate() const { return data_ ? data_->rate : 0; }
+    // Whether the file has two channels.
     bool is_stereo() const { return data_ && data_->channels == 2; }
+    // The decoded samples (shared by copies of the stream).
     const PcmData* get_pcm() const { return data_.get(); }
     // Loop section in frames: [loop_begin, loop_end); loop_end 0 means the end of the sound.
     LoopMode loop_mode = LOOP_DISABLED;

@@ -19,19 +19,19 @@ Input::Input() {
 
 void Input::attach(SceneTree& tree) {
     detach();
-    tree_ = &tree;
+    tree_ = ObjectRef<SceneTree>(&tree);
     frame_connection_ = tree.process_frame.connect([this] { in_frame_ = true; });
     tick_connection_ = tree.physics_frame.connect([this] { in_frame_ = false; });
     frame_hook_ = tree.add_frame_hook([this](double) { in_frame_ = false; });
 }
 
 void Input::detach() {
-    if (tree_ && SceneTree::current() == tree_) {
-        tree_->process_frame.disconnect(frame_connection_);
-        tree_->physics_frame.disconnect(tick_connection_);
-        tree_->remove_hook(frame_hook_);
+    if (SceneTree* t = tree_.get()) {
+        t->process_frame.disconnect(frame_connection_);
+        t->physics_frame.disconnect(tick_connection_);
+        t->remove_hook(frame_hook_);
     }
-    tree_ = nullptr;
+    tree_.reset();
     frame_connection_ = tick_connection_ = 0;
     frame_hook_ = 0;
     in_frame_ = false;
@@ -48,7 +48,7 @@ uint64_t Input::tick_stamp() const {
 uint64_t Input::frame_stamp() const {
     SceneTree* t = tree();
     if (!t) return 1;
-    bool in_frame = in_frame_ && tree_ == t && !t->is_in_physics_frame();
+    bool in_frame = in_frame_ && tree_.get() == t && !t->is_in_physics_frame();
     return in_frame ? t->get_process_frames() : t->get_process_frames() + 1;
 }
 
@@ -219,7 +219,20 @@ void Input::apply_to_actions(const InputEvent& event) {
 void Input::parse_input_event(const InputEvent& event) {
     update_devices(event);
     apply_to_actions(event);
-    if (deliver_ && tree_ && SceneTree::current() == tree_) tree_->push_input(event);
+    SceneTree* t = tree_.get();
+    if (!deliver_ || !t || SceneTree::current() != t) return;
+    if (delivering_) {
+        pending_.push_back(event.clone());
+        return;
+    }
+    delivering_ = true;
+    t->push_input(event);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Ref<InputEvent> next = pending_[i];  // the list may grow while this one is delivered
+        t->push_input(*next);
+    }
+    pending_.clear();
+    delivering_ = false;
 }
 
 void Input::rebind(const std::string& action) {

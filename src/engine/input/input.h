@@ -23,12 +23,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 
 namespace eng {
 
-class SceneTree;
 
 class Input {
 public:
@@ -57,10 +57,12 @@ public:
     void action_press(const std::string& action, float strength = 1.0f);
     void action_release(const std::string& action);
 
-    // Feeds one event: updates devices and actions, then (when attached) the tree's nodes.
+    // Feeds one event: updates devices and actions, then (when attached) the tree's nodes. An
+    // event fed by a node while the tree handles another (a touch button pressing a joypad
+    // button) updates the state at once and reaches the nodes after that other event.
     void parse_input_event(const InputEvent& event);
 
-    // Devices.
+    // Devices: keys by key code or by place, pad buttons and axes by device, the mouse.
     bool is_key_pressed(Key keycode) const;
     bool is_physical_key_pressed(Key key) const;
     bool is_joy_button_pressed(int device, JoyButton button) const;
@@ -72,6 +74,7 @@ public:
     void joy_connected(int device, const std::string& name, const std::string& guid = "");
     // Releases everything the joypad held, then forgets it.
     void joy_disconnected(int device);
+    // Connected device numbers, in order; a pad's name and SDL GUID ("" when not connected).
     std::vector<int> get_connected_joypads() const;
     std::string get_joy_name(int device) const;
     std::string get_joy_guid(int device) const;
@@ -131,11 +134,13 @@ private:
     RumbleHandler rumble_;
     HandheldHandler handheld_;
     std::atomic<uint64_t> handheld_requests_{0};
-    SceneTree* tree_ = nullptr;
+    ObjectRef<SceneTree> tree_;  // reads null once the tree is gone
     uint64_t frame_connection_ = 0, tick_connection_ = 0;
     int frame_hook_ = 0;
     bool in_frame_ = false;
     bool deliver_ = true;
+    bool delivering_ = false;
+    std::vector<Ref<InputEvent>> pending_;
 
     SceneTree* tree() const;
     uint64_t tick_stamp() const;

@@ -35,12 +35,14 @@ public:
     // A finger sliding onto the button presses it, sliding off releases it.
     bool passby_press = false;
 
+    // Whether a finger holds the button.
     bool is_pressed() const { return finger_ >= 0; }
     // The texture to draw now.
     Ref<Texture2D> get_current_texture() const;
     // The touch area in local coordinates.
     Rect2 get_touch_area() const;
 
+    // Takes touches and drags; leaving the tree lets go of a held button.
     void _input(const InputEvent& event) override;
     void _exit_tree() override;
 

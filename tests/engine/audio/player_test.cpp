@@ -195,6 +195,15 @@ TEST_F(PlayerTest, PlayersAreRegisteredWithTheirProperties) {
     p->set("stream", Variant(std::static_pointer_cast<Resource>(tone(0.1))));
     p->call("play");
     EXPECT_TRUE(p->is_playing());
+    // As a scene file sets them: before the node is in the tree, it starts when it enters.
+    for (const char* prop : {"autoplay", "playing"}) {
+        auto* q = new AudioStreamPlayer2D();
+        q->set("stream", Variant(std::static_pointer_cast<Resource>(tone(0.1))));
+        q->set(prop, true);
+        EXPECT_FALSE(q->is_playing());
+        add(q);
+        EXPECT_TRUE(q->is_playing()) << prop;
+    }
 }
 
 }  // namespace

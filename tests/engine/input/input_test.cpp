@@ -308,6 +308,36 @@ TEST_F(InputTest, EventsReachTheTreeNodes) {
     send_key(Key::Z, true);
     send_key(Key::ESCAPE, true);
     EXPECT_EQ(l->seen, (std::vector<std::string>{"jump", "Z", "Escape"}));
+
+    // A node that turns Escape into a joypad press while handling it: the press counts at
+    // once, and the other nodes see the joypad event after the key, not in the middle of it.
+    struct Forwarder : Node {
+        bool pad_held_during = false;
+        Forwarder() { set_process_input(true); }
+        void _input(const InputEvent& e) override {
+            auto* k = dynamic_cast<const InputEventKey*>(&e);
+            if (!k || k->keycode != Key::ESCAPE || !k->pressed) return;
+            get_tree()->set_input_as_handled();
+            InputEventJoypadButton b;
+            b.button_index = JoyButton::B;
+            b.pressed = true;
+            Input::get().parse_input_event(b);
+            pad_held_during = Input::get().is_joy_button_pressed(0, JoyButton::B);
+        }
+    };
+    struct Recorder : Node {
+        std::vector<std::string> seen;
+        Recorder() { set_process_input(true); }
+        void _input(const InputEvent& e) override { seen.push_back(e.as_text()); }
+    };
+    auto* rec = new Recorder();
+    tree->get_root()->add_child(rec);
+    auto* fwd = new Forwarder();
+    tree->get_root()->add_child(fwd);  // last in the tree: it sees events first
+    send_key(Key::ESCAPE, true);
+    EXPECT_TRUE(fwd->pad_held_during);
+    // The key was handled by the forwarder; the recorder only sees the joypad press.
+    EXPECT_EQ(rec->seen, (std::vector<std::string>{"Joypad Button 1"}));
 }
 
 TEST(InputMapFile, LoadsBindingsAndNamesTheFaultyOne) {
@@ -357,6 +387,36 @@ TEST(KeyNames, RoundTripAndCommonNames) {
     EXPECT_EQ(key_to_string(Key::Z), "Z");
     EXPECT_EQ(string_to_key("escape"), Key::ESCAPE);
     EXPECT_EQ(string_to_key("nonsense"), Key::NONE);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(InputAttach, TreeDestroyedFirstIsForgotten) {
+    InputMap::get().clear();
+    Input::get().reset();
+    {
+        SceneTree first;
+        Input::get().attach(first);
+    }
+    // The next tree gets its own hook; the old one is not touched (it is gone).
+    SceneTree second;
+    int hooks_run = 0;
+    second.add_frame_hook([&](double) { ++hooks_run; });
+    Input::get().detach();
+    Input::get().attach(second);
+    InputMap::get().add_action("a");
+    second.process_step(1.0 / 60);
+    Input::get().action_press("a");  // between frames: the next frame sees it
+    second.process_step(1.0 / 60);
+    EXPECT_TRUE(Input::get().is_action_just_pressed("a"));
+    EXPECT_EQ(hooks_run, 2);
+    Input::get().detach();
+    InputMap::get().clear();
+    Input::get().reset();
 }
 
 }  // namespace
