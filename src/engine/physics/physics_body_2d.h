@@ -1,0 +1,137 @@
+// Bodies: StaticBody2D (never moves by itself), AnimatableBody2D (moved by code or a tween;
+// carries what stands on it), CharacterBody2D (slides along its velocity).
+#pragma once
+
+#include <vector>
+
+#include "engine/physics/collision_object_2d.h"
+#include "engine/physics/physics_space.h"
+
+namespace eng {
+
+// One contact of a move: where, against what, and how much of the motion was left.
+struct KinematicCollision {
+    Vector2 position;
+    Vector2 normal;
+    Vector2 travel;
+    Vector2 remainder;
+    Vector2 collider_velocity;
+    double depth = 0.0;
+    ObjectID collider_id = 0;
+    int collider_shape = -1;
+    Vector2i collider_cell;  // for tile map layers
+    int local_shape = -1;
+    // The object hit (a body or a TileMapLayer), null once it is gone.
+    Node2D* get_collider() const;
+    // Angle between the normal and the up direction, in radians.
+    double get_angle(const Vector2& up = Vector2(0, -1)) const;
+};
+
+class PhysicsBody2D : public CollisionObject2D {
+    ENG_CLASS(PhysicsBody2D, CollisionObject2D)
+public:
+    static void bind(ClassBuilder<PhysicsBody2D>& b);
+
+    // Collision exceptions: this body passes through those bodies, and they through it.
+    void add_collision_exception_with(Node* body);
+    void remove_collision_exception_with(Node* body);
+    std::vector<Node2D*> get_collision_exceptions() const;
+    bool has_collision_exception_with(ObjectID id) const;
+    const std::vector<ObjectID>& collision_exception_ids() const { return exceptions_; }
+
+    // Tests a move of the body's shapes from `from` by `motion` without moving. True when it
+    // would meet a solid, including one it already overlaps; resting contact along the motion
+    // does not count.
+    bool test_move(const Transform2D& from, const Vector2& motion, KinematicCollision* out = nullptr,
+                   double safe_margin = 0.08, bool recovery_as_collision = false);
+    // Same from the body's current transform.
+    bool test_move_by(const Vector2& motion) { return test_move(get_global_transform(), motion); }
+    // Moves by `motion` until the first contact (unless test_only). True on a contact.
+    bool move_and_collide(const Vector2& motion, KinematicCollision* out = nullptr, bool test_only = false,
+                          double safe_margin = 0.08, bool recovery_as_collision = false);
+
+private:
+    std::vector<ObjectID> exceptions_;
+};
+
+class StaticBody2D : public PhysicsBody2D {
+    ENG_CLASS(StaticBody2D, PhysicsBody2D)
+public:
+    static void bind(ClassBuilder<StaticBody2D>& b);
+    Kind physics_kind() const override { return Kind::STATIC; }
+    // A velocity the body gives to what stands on it without moving (conveyors).
+    Vector2 constant_linear_velocity;
+};
+
+class AnimatableBody2D : public PhysicsBody2D {
+    ENG_CLASS(AnimatableBody2D, PhysicsBody2D)
+public:
+    static void bind(ClassBuilder<AnimatableBody2D>& b);
+    Kind physics_kind() const override { return Kind::ANIMATABLE; }
+    // With sync_to_physics (the default) the body's shapes follow the node at the end of the
+    // tick; without, at once. Either way its displacement of a tick is its velocity.
+    bool sync_to_physics = true;
+    // Moves the body to a global position without carrying what stands on it.
+    void teleport(const Vector2& global_position);
+    // Displacement of the last tick divided by its length.
+    Vector2 get_velocity() const;
+};
+
+class CharacterBody2D : public PhysicsBody2D {
+    ENG_CLASS(CharacterBody2D, PhysicsBody2D)
+public:
+    enum class PlatformOnLeave { ADD_VELOCITY, ADD_UPWARD_VELOCITY, DO_NOTHING };
+    static constexpr int MAX_SLIDES_CAP = 16;
+    static void bind(ClassBuilder<CharacterBody2D>& b);
+    Kind physics_kind() const override { return Kind::CHARACTER; }
+
+    Vector2 velocity;
+    Vector2 up_direction{0, -1};
+    double floor_max_angle = 0.785398163397448;  // 45 degrees
+    bool floor_stop_on_slope = true;
+    bool floor_constant_speed = false;
+    bool floor_block_on_wall = true;
+    double floor_snap_length = 1.0;
+    int max_slides = 4;
+    double safe_margin = 0.08;
+    PlatformOnLeave platform_on_leave = PlatformOnLeave::ADD_VELOCITY;
+    uint32_t platform_floor_layers = 0xFFFFFFFFu;
+
+    // Moves by velocity × the tick, sliding along what it meets (see the semantics notes in
+    // the source). Returns true when it touched anything.
+    bool move_and_slide();
+    // Snaps down onto a floor within floor_snap_length, as the end of a slide does.
+    void apply_floor_snap();
+
+    bool is_on_floor() const { return on_floor_; }
+    bool is_on_floor_only() const { return on_floor_ && !on_wall_ && !on_ceiling_; }
+    bool is_on_wall() const { return on_wall_; }
+    bool is_on_wall_only() const { return on_wall_ && !on_floor_ && !on_ceiling_; }
+    bool is_on_ceiling() const { return on_ceiling_; }
+    bool is_on_ceiling_only() const { return on_ceiling_ && !on_floor_ && !on_wall_; }
+    Vector2 get_floor_normal() const { return floor_normal_; }
+    Vector2 get_wall_normal() const { return wall_normal_; }
+    double get_floor_angle() const;
+    Vector2 get_platform_velocity() const { return platform_velocity_; }
+    Vector2 get_last_motion() const { return last_motion_; }
+    Vector2 get_position_delta() const { return position_delta_; }
+    Vector2 get_real_velocity() const { return real_velocity_; }
+    int get_slide_collision_count() const { return int(collisions_.size()); }
+    const KinematicCollision* get_slide_collision(int i) const;
+    const KinematicCollision* get_last_slide_collision() const;
+
+private:
+    bool on_floor_ = false, on_wall_ = false, on_ceiling_ = false;
+    Vector2 floor_normal_, wall_normal_;
+    ObjectID platform_id_ = 0;
+    uint32_t platform_layer_ = 0;
+    Vector2 platform_velocity_;
+    Vector2 last_motion_, position_delta_, real_velocity_;
+    std::vector<KinematicCollision> collisions_;
+
+    void classify(const KinematicCollision& c);
+    bool snap_to_floor(bool was_on_floor, bool moving_up);
+    double tick_delta() const;
+};
+
+}  // namespace eng

@@ -1,0 +1,181 @@
+// Tile sets: what a TileMapLayer's cells refer to.
+//
+// A TileSet holds sources by id. An atlas source cuts a texture into cells of 16 x 16 px (by
+// default) and gives each tile, and each alternative of it, a TileData: flips, drawing offset
+// and modulation, collision polygons per physics layer (each optionally one-way), and terrain
+// membership with peering bits. A scenes-collection source gives each tile id a scene; a cell
+// of such a source instances that scene as a child of the layer, at the cell's centre.
+//
+// For the renderer: a cell (source, atlas coords, alternative) of an atlas source is drawn from
+// get_texture() at get_tile_texture_region(atlas coords), mirrored by the TileData's flip_h,
+// flip_v and transpose, offset by -texture_origin, modulated by `modulate`, centred on the cell.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/io/texture.h"
+
+namespace eng {
+
+class Node;
+
+// The eight neighbours of a square cell, clockwise from the right.
+enum class CellNeighbor : uint8_t { RIGHT, BOTTOM_RIGHT, BOTTOM, BOTTOM_LEFT, LEFT, TOP_LEFT, TOP, TOP_RIGHT };
+constexpr int CELL_NEIGHBOR_COUNT = 8;
+// Offset of a neighbour in cells.
+Vector2i cell_neighbor_offset(CellNeighbor n);
+inline bool is_corner(CellNeighbor n) { return int(n) % 2 == 1; }
+
+struct TilePolygon {
+    std::vector<Vector2> points;  // relative to the cell centre
+    bool one_way = false;
+    double one_way_margin = 1.0;
+};
+
+struct TileData {
+    bool flip_h = false;
+    bool flip_v = false;
+    bool transpose = false;
+    Vector2i texture_origin;
+    Color modulate;
+    int z_index = 0;
+    double probability = 1.0;
+    // Collision polygons per physics layer of the tile set.
+    std::vector<std::vector<TilePolygon>> physics;
+    int terrain_set = -1;
+    int terrain = -1;
+    std::array<int, CELL_NEIGHBOR_COUNT> peering{-1, -1, -1, -1, -1, -1, -1, -1};
+    Dictionary custom_data;
+
+    // Polygons of a physics layer with this tile's flips applied (cell-centred).
+    std::vector<TilePolygon> get_collision_polygons(int layer) const;
+    void add_collision_polygon(int layer, TilePolygon p);
+    int get_terrain_peering_bit(CellNeighbor n) const { return peering[size_t(n)]; }
+    void set_terrain_peering_bit(CellNeighbor n, int terrain) { peering[size_t(n)] = terrain; }
+};
+
+class TileSetSource : public Resource {
+    ENG_CLASS(TileSetSource, Resource)
+public:
+    // Whether the source holds that tile (atlas coords and alternative; scene sources use
+    // the alternative as the scene id and ignore the coords).
+    virtual bool has_tile_at(const Vector2i& atlas, int alternative) const = 0;
+};
+
+class TileSetAtlasSource : public TileSetSource {
+    ENG_CLASS(TileSetAtlasSource, TileSetSource)
+public:
+    static void bind(ClassBuilder<TileSetAtlasSource>& b);
+
+    Ref<Texture2D> get_texture() const { return texture_; }
+    void set_texture(const Ref<Texture2D>& t) { texture_ = t; }
+    Vector2i margins;
+    Vector2i separation;
+    Vector2i texture_region_size{16, 16};
+
+    // Adds a tile (with its alternative 0) at atlas coordinates. False if it exists or the
+    // coordinates are negative.
+    bool create_tile(const Vector2i& atlas);
+    void remove_tile(const Vector2i& atlas);
+    bool has_tile(const Vector2i& atlas) const { return tiles_.count(atlas) != 0; }
+    bool has_tile_at(const Vector2i& atlas, int alternative) const override;
+    // Adds an alternative (a copy of alternative 0) and returns its id (-1 if no such tile).
+    int create_alternative_tile(const Vector2i& atlas, int alternative_id = -1);
+    std::vector<int> get_alternative_tiles(const Vector2i& atlas) const;
+    // Tiles in creation order.
+    const std::vector<Vector2i>& get_tiles() const { return order_; }
+    TileData* get_tile_data(const Vector2i& atlas, int alternative);
+    const TileData* get_tile_data(const Vector2i& atlas, int alternative) const;
+    // Pixel rectangle of the tile in the texture.
+    Rect2i get_tile_texture_region(const Vector2i& atlas) const;
+
+private:
+    Ref<Texture2D> texture_;
+    std::map<Vector2i, std::map<int, TileData>> tiles_;
+    std::vector<Vector2i> order_;
+};
+
+class TileSetScenesCollectionSource : public TileSetSource {
+    ENG_CLASS(TileSetScenesCollectionSource, TileSetSource)
+public:
+    // Makes a node tree from a scene resource; installed by the scene module.
+    using Instancer = std::function<std::unique_ptr<Node>(const Ref<Resource>& scene)>;
+    static void set_instancer(Instancer fn);
+    static const Instancer& get_instancer();
+
+    // Adds a scene tile and returns its id (the next free one when id < 0; -1 if taken).
+    int create_scene_tile(const Ref<Resource>& scene, int id = -1);
+    // Adds a scene tile by packaged path, loaded through ResourceLoader when first instanced.
+    int create_scene_tile_path(const std::string& path, int id = -1);
+    void remove_scene_tile(int id);
+    bool has_scene_tile_id(int id) const { return scenes_.count(id) != 0; }
+    bool has_tile_at(const Vector2i&, int alternative) const override { return has_scene_tile_id(alternative); }
+    // The scene of a tile (loaded from its path on first use); null with an error logged.
+    Ref<Resource> get_scene_tile_scene(int id) const;
+    std::vector<int> get_scene_tile_ids() const;
+    // A new instance of the tile's scene, or null (logged).
+    std::unique_ptr<Node> instantiate(int id) const;
+
+private:
+    struct Entry {
+        mutable Ref<Resource> scene;
+        std::string path;
+    };
+    std::map<int, Entry> scenes_;
+};
+
+class TileSet : public Resource {
+    ENG_CLASS(TileSet, Resource)
+public:
+    enum class TerrainMode { MATCH_CORNERS_AND_SIDES, MATCH_CORNERS, MATCH_SIDES };
+    static void bind(ClassBuilder<TileSet>& b);
+
+    Vector2i tile_size{16, 16};
+
+    // Sources by id; add_source returns the id used (the next free one when id < 0).
+    int add_source(const Ref<TileSetSource>& source, int id = -1);
+    void remove_source(int id);
+    bool has_source(int id) const { return sources_.count(id) != 0; }
+    Ref<TileSetSource> get_source(int id) const;
+    std::vector<int> get_source_ids() const;
+    TileSetAtlasSource* get_atlas_source(int id) const;
+    TileSetScenesCollectionSource* get_scenes_source(int id) const;
+    // Tile data of a cell's tile, or null (scene tiles have none).
+    const TileData* get_tile_data(int source, const Vector2i& atlas, int alternative) const;
+
+    struct PhysicsLayer {
+        uint32_t collision_layer = 1;
+        uint32_t collision_mask = 1;
+    };
+    int add_physics_layer();
+    int get_physics_layers_count() const { return int(physics_layers_.size()); }
+    PhysicsLayer& physics_layer(int i) { return physics_layers_.at(size_t(i)); }
+    const PhysicsLayer& physics_layer(int i) const { return physics_layers_.at(size_t(i)); }
+
+    struct Terrain {
+        std::string name;
+        Color color;
+    };
+    struct TerrainSet {
+        TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES;
+        std::vector<Terrain> terrains;
+    };
+    int add_terrain_set(TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES);
+    int add_terrain(int terrain_set, const std::string& name, const Color& color = Color());
+    int get_terrain_sets_count() const { return int(terrain_sets_.size()); }
+    int get_terrains_count(int terrain_set) const;
+    TerrainMode get_terrain_set_mode(int terrain_set) const;
+
+private:
+    std::map<int, Ref<TileSetSource>> sources_;
+    std::vector<PhysicsLayer> physics_layers_;
+    std::vector<TerrainSet> terrain_sets_;
+};
+
+}  // namespace eng
