@@ -11,16 +11,7 @@ namespace {
 using test::ScriptedBody;
 using test::World;
 
-constexpr double TICK = 1.0 / 60.0;
-
-// Ground acceleration of the player's walk: 8 px/s on the first tick (from a standstill the
-// speed's sign differs from the input), then 4 px/s up to 96 px/s; 25 px/s of gravity a tick.
-void walk_right(ScriptedBody& b) {
-    double step = sign(b.velocity.x) != 1.0 ? 8.0 : 4.0;
-    b.velocity.x = move_toward(b.velocity.x, 96.0, step);
-    b.velocity.y = std::min(b.velocity.y + 25.0, 280.0);
-    b.move_and_slide();
-}
+using test::walk_right;
 
 TEST(CharacterBody, WalkingOnSeparateCellsKeepsTheWholeDistance) {
     World w;

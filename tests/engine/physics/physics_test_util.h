@@ -41,6 +41,15 @@ inline CollisionShape2D* add_shape(Node* parent, const Ref<Shape2D>& shape, cons
     return cs;
 }
 
+// The player's walk to the right: 8 px/s on the first tick (from a standstill the speed's sign
+// differs from the input), then 4 px/s up to 96 px/s; 25 px/s of gravity a tick.
+inline void walk_right(CharacterBody2D& b) {
+    double step = sign(b.velocity.x) != 1.0 ? 8.0 : 4.0;
+    b.velocity.x = move_toward(b.velocity.x, 96.0, step);
+    b.velocity.y = std::min(b.velocity.y + 25.0, 280.0);
+    b.move_and_slide();
+}
+
 struct World {
     SceneTree tree;
     Node2D* level = nullptr;
