@@ -164,8 +164,13 @@ Impact toi_polygons(const Convex& a, const Vector2& motion, const Convex& b) {
     Vector2 axes[AXES_CAP];
     int n = collect_axes(a, b, axes, AXES_CAP);
     double t_enter = -INF, t_exit = INF;
-    Vector2 enter_n;
-    double enter_speed = 0;
+    struct Enter {
+        double t;
+        Vector2 normal;
+        double speed;
+    };
+    Enter enters[AXES_CAP];
+    int ne = 0;
     for (int i = 0; i < n; ++i) {
         const Vector2& ax = axes[i];
         double alo, ahi, blo, bhi;
@@ -181,18 +186,12 @@ Impact toi_polygons(const Convex& a, const Vector2& motion, const Convex& b) {
         }
         double r1 = -c1 / s, r2 = c2 / s;
         if (s > 0) {
-            if (r1 > t_enter) {
-                t_enter = r1;
-                enter_n = -ax;
-                enter_speed = s;
-            }
+            enters[ne++] = {r1, -ax, s};
+            t_enter = std::max(t_enter, r1);
             t_exit = std::min(t_exit, r2);
         } else {
-            if (r2 > t_enter) {
-                t_enter = r2;
-                enter_n = ax;
-                enter_speed = -s;
-            }
+            enters[ne++] = {r2, ax, -s};
+            t_enter = std::max(t_enter, r2);
             t_exit = std::min(t_exit, r1);
         }
         if (t_enter >= t_exit) return r;
@@ -203,13 +202,20 @@ Impact toi_polygons(const Convex& a, const Vector2& motion, const Convex& b) {
         r.started_inside = true;
         r.t = 0;
         Penetration p = penetrate(a, b);
-        r.normal = p.overlap ? p.normal : enter_n;
+        r.normal = p.overlap ? p.normal : -motion.normalized();
         r.speed = std::max(0.0, -motion.dot(r.normal));
         return r;
     }
+    // Faces crossed at the same moment meet at a corner: take the one that lets the most of the
+    // motion go on, so a corner that just touches the foot of a slope does not count as a wall.
     r.t = t_enter;
-    r.normal = enter_n;
-    r.speed = enter_speed;
+    double best_speed = INF;
+    for (int i = 0; i < ne; ++i)
+        if (enters[i].t >= t_enter - 1e-12 && enters[i].speed < best_speed) {
+            best_speed = enters[i].speed;
+            r.normal = enters[i].normal;
+            r.speed = enters[i].speed;
+        }
     return r;
 }
 

@@ -239,6 +239,7 @@ bool CharacterBody2D::move_and_slide() {
     }
 
     // 2. Clear the contacts of the last slide.
+    Vector2 last_floor_normal = floor_normal_;
     on_floor_ = on_wall_ = on_ceiling_ = false;
     floor_normal_ = wall_normal_ = Vector2();
     platform_id_ = 0;
@@ -247,6 +248,14 @@ bool CharacterBody2D::move_and_slide() {
     last_motion_ = Vector2();
     Vector2 motion = velocity * delta;
     if (!motion.is_finite()) motion = Vector2();
+    if (floor_constant_speed && was_on_floor && velocity.dot(up) <= 0 &&
+        !(last_floor_normal - up).is_zero_approx()) {
+        // Walk along the slope we stand on with the speed we would have on flat ground; the
+        // floor snap keeps the contact.
+        Vector2 lateral = motion - up * motion.dot(up);
+        Vector2 along = lateral.slide(last_floor_normal);
+        if (!along.is_zero_approx()) motion = along.normalized() * lateral.length();
+    }
 
     if (!sp) {
         set_global_position(get_global_position() + motion);

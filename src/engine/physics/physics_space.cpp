@@ -93,6 +93,12 @@ PhysicsSpace* PhysicsSpace::for_tree(SceneTree* tree, bool create) {
             auto f = r.find(id);
             if (f != r.end()) f->second->step(delta);
         });
+        // Changes made between ticks are in place before the next tick's first step.
+        tree->physics_frame.connect(tree, [id] {
+            auto& r = registry();
+            auto f = r.find(id);
+            if (f != r.end()) f->second->flush_changes();
+        });
     }
     return s;
 }

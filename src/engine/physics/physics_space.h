@@ -17,7 +17,8 @@
 //      enters (in the order the objects entered the tree) are emitted;
 //   3. on-screen notifiers are compared with the current view;
 //   4. the changes made during the tick (shapes, layers, masks, monitoring, one-way, tile map
-//      cells) are applied. An object whose shape was switched off or whose monitoring was
+//      cells) are applied. Changes made between ticks are applied before the next query made
+//      between ticks, and at the latest when the next tick begins (its physics_frame signal). An object whose shape was switched off or whose monitoring was
 //      turned off leaves every overlap at this point (exits are emitted), so switching it off
 //      and on again raises enter again for what still overlaps.
 //

@@ -264,3 +264,51 @@ TEST(TileMapLayer, CompactCellFormat) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(TileMapLayer, WalkingUpAndDownASlopeStaysOnTheFloor) {
+    test::World w;
+    TileMapLayer* layer = make_layer(w, make_tile_set());
+    // Ground (top y = 0) up to x = 160, a 45 degree slope up to (224, -64), then flat again.
+    for (int x = -4; x < 10; ++x) layer->set_cell({x, 0}, 0, SOLID);
+    for (int i = 0; i < 4; ++i) {
+        layer->set_cell({10 + i, -1 - i}, 0, SLOPE);
+        for (int y = -i; y <= 0; ++y) layer->set_cell({10 + i, y}, 0, SOLID);
+    }
+    for (int x = 14; x < 30; ++x)
+        for (int y = -4; y <= 0; ++y) layer->set_cell({x, y}, 0, SOLID);
+    auto* b = w.body(Vector2(120, -8), Vector2(14, 16));
+    b->floor_constant_speed = true;
+    b->floor_snap_length = 4;
+    int ticks = 0, off_floor = 0, on_wall = 0;
+    bool saw_slope = false;
+    b->on_tick = [&](test::ScriptedBody& s) {
+        ++ticks;
+        s.velocity.x = ticks <= 90 ? 96 : -96;
+        s.velocity.y = std::min(s.velocity.y + 25.0, 280.0);
+        Vector2 before = s.get_position();
+        bool was_on_slope = s.get_floor_normal().x != 0;
+        s.move_and_slide();
+        off_floor += !s.is_on_floor();
+        if (!s.is_on_floor()) ADD_FAILURE() << "off floor at tick " << ticks << " at " << s.get_position().x << "," << s.get_position().y;
+        on_wall += s.is_on_wall();
+        if (was_on_slope && s.get_floor_normal().x != 0) {
+            saw_slope = true;
+            EXPECT_NEAR(s.get_floor_normal().x, -std::sqrt(0.5), 1e-9);
+            EXPECT_NEAR((s.get_position() - before).length(), 1.6, 1e-6) << "tick " << ticks;  // constant speed
+        }
+        if (ticks == 90) {
+            EXPECT_NEAR(s.get_position().y, -72.0, 1e-6);
+        }
+    };
+    w.tick(180);
+    EXPECT_TRUE(saw_slope);
+    EXPECT_EQ(off_floor, 0);
+    EXPECT_EQ(on_wall, 0);
+    EXPECT_NEAR(b->get_position().y, -8.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace eng
