@@ -16,7 +16,10 @@ int collect_axes(const Convex& a, const Convex& b, Vector2* out, int cap) {
     auto add = [&](Vector2 v) {
         double l = v.length();
         if (!(l > 1e-12) || n >= cap) return;
-        out[n++] = v / l;
+        v = v / l;
+        for (int i = 0; i < n; ++i)  // parallel axes give the same projections
+            if (std::abs(out[i].cross(v)) < 1e-12) return;
+        out[n++] = v;
     };
     auto faces = [&](const Convex& s) {
         if (s.count == 2) {

@@ -22,6 +22,7 @@ KinematicCollision to_collision(const MotionResult& r) {
     c.collider_velocity = r.collider_velocity;
     c.depth = r.depth;
     c.collider_id = r.collider_id;
+    c.collider_layer = r.collider_layer;
     c.collider_shape = r.collider_shape;
     c.collider_cell = r.collider_cell;
     c.local_shape = r.local_shape;
@@ -175,8 +176,7 @@ void CharacterBody2D::classify(const KinematicCollision& c) {
     if (angle_between(c.normal, up) <= floor_max_angle + 0.01) {
         on_floor_ = true;
         floor_normal_ = c.normal;
-        auto* obj = dynamic_cast<CollisionObject2D*>(c.get_collider());
-        if (!obj || (obj->get_collision_layer() & platform_floor_layers)) {
+        if (c.collider_layer & platform_floor_layers) {
             platform_id_ = c.collider_id;
             platform_velocity_ = c.collider_velocity;
         }
@@ -194,7 +194,7 @@ bool CharacterBody2D::snap_to_floor(bool was_on_floor, bool moving_up) {
     Vector2 up = up_direction.normalized();
     PhysicsSpace::MotionQuery q;
     q.body = this;
-    q.from = get_global_transform();
+    q.from = gt_;
     q.motion = -up * std::max(floor_snap_length, safe_margin);
     q.margin = safe_margin;
     MotionResult r;
@@ -202,11 +202,24 @@ bool CharacterBody2D::snap_to_floor(bool was_on_floor, bool moving_up) {
     if (angle_between(r.normal, up) > floor_max_angle + 0.01) return false;
     KinematicCollision c = to_collision(r);
     classify(c);
-    set_global_position(get_global_position() + up * up.dot(r.travel));
+    move_global(up * up.dot(r.travel));
     return true;
 }
 
+void CharacterBody2D::move_global(const Vector2& by) {
+    Node2D::set_position(get_position() + parent_inv_.basis_xform(by));
+    gt_.origin += by;
+    if (PhysicsSpace* sp = get_space()) sp->object_moved_to(this, gt_);
+}
+
+void CharacterBody2D::begin_move() {
+    gt_ = get_global_transform();
+    auto* p = dynamic_cast<CanvasItem*>(get_parent());
+    parent_inv_ = p && !top_level ? p->get_global_transform().affine_inverse() : Transform2D();
+}
+
 void CharacterBody2D::apply_floor_snap() {
+    begin_move();
     bool was = on_floor_;
     on_floor_ = false;
     if (!snap_to_floor(true, false)) on_floor_ = was;
@@ -218,7 +231,8 @@ bool CharacterBody2D::move_and_slide() {
     if (!velocity.is_finite()) velocity = Vector2();
     Vector2 up = up_direction.normalized();
     if (up.is_zero_approx()) up = Vector2(0, -1);
-    Vector2 prev = get_global_position();
+    begin_move();
+    Vector2 prev = gt_.origin;
     bool was_on_floor = on_floor_;
 
     // 1. Carry by the floor we stood on.
@@ -228,13 +242,13 @@ bool CharacterBody2D::move_and_slide() {
         if (!carried.is_zero_approx()) {
             PhysicsSpace::MotionQuery q;
             q.body = this;
-            q.from = get_global_transform();
+            q.from = gt_;
             q.motion = carried * delta;
             q.margin = safe_margin;
             q.exclude.push_back(platform_id_);
             MotionResult r;
             sp->test_motion(q, r);
-            set_global_position(get_global_position() + r.travel);
+            move_global(r.travel);
         }
     }
 
@@ -258,19 +272,19 @@ bool CharacterBody2D::move_and_slide() {
     }
 
     if (!sp) {
-        set_global_position(get_global_position() + motion);
+        move_global(motion);
     } else {
         // 3. Slides.
         int slides = std::clamp(max_slides, 1, MAX_SLIDES_CAP);
         for (int i = 0; i < slides && !motion.is_zero_approx(); ++i) {
             PhysicsSpace::MotionQuery q;
             q.body = this;
-            q.from = get_global_transform();
+            q.from = gt_;
             q.motion = motion;
             q.margin = safe_margin;
             MotionResult r;
             bool hit = sp->test_motion(q, r);
-            set_global_position(get_global_position() + r.travel);
+            move_global(r.travel);
             last_motion_ = r.travel;
             if (!hit) break;
             KinematicCollision c = to_collision(r);
@@ -285,7 +299,7 @@ bool CharacterBody2D::move_and_slide() {
 
             if (on_floor_ && floor_stop_on_slope && (velocity.normalized() + up).length() < 0.01) {
                 if (r.travel.length() <= safe_margin + CMP_EPSILON)
-                    set_global_position(get_global_position() - r.travel);
+                    move_global(-r.travel);
                 velocity = Vector2();
                 motion = Vector2();
                 break;
@@ -293,7 +307,7 @@ bool CharacterBody2D::move_and_slide() {
             if (r.remainder.is_zero_approx()) break;
             if (floor_block_on_wall && is_wall && was_on_floor && !on_floor_ && velocity.dot(up) <= 0) {
                 if (r.travel.length() <= safe_margin + CMP_EPSILON)
-                    set_global_position(get_global_position() - r.travel);
+                    move_global(-r.travel);
                 snap_to_floor(true, false);
                 motion = Vector2();
                 break;
@@ -337,7 +351,7 @@ bool CharacterBody2D::move_and_slide() {
         }
     }
 
-    Vector2 now = get_global_position();
+    Vector2 now = gt_.origin;
     position_delta_ = now - prev;
     real_velocity_ = delta > 0 ? position_delta_ / delta : Vector2();
     return !collisions_.empty();

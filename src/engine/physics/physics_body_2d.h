@@ -18,6 +18,7 @@ struct KinematicCollision {
     Vector2 collider_velocity;
     double depth = 0.0;
     ObjectID collider_id = 0;
+    uint32_t collider_layer = 0;  // collision layer of the shape hit
     int collider_shape = -1;
     Vector2i collider_cell;  // for tile map layers
     int local_shape = -1;
@@ -130,6 +131,11 @@ private:
     std::vector<KinematicCollision> collisions_;
 
     void classify(const KinematicCollision& c);
+    // The transforms a slide works with, read once when it starts.
+    Transform2D gt_, parent_inv_;
+    void begin_move();
+    // Moves by a global displacement without reading the transforms again.
+    void move_global(const Vector2& by);
     bool snap_to_floor(bool was_on_floor, bool moving_up);
     double tick_delta() const;
 };

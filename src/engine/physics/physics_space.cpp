@@ -257,6 +257,7 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
         Collider& c = colliders_[id];
         c.node = r.obj;
         c.object = r.obj;
+        c.body = dynamic_cast<const PhysicsBody2D*>(r.obj);
         c.node_id = r.id;
         c.order = r.order;
         c.shape = s.shape_index;
@@ -273,8 +274,10 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
     }
 }
 
-void PhysicsSpace::refresh_world(ObjectRec& r) {
-    r.xform = r.obj->get_global_transform();
+void PhysicsSpace::refresh_world(ObjectRec& r) { refresh_world(r, r.obj->get_global_transform()); }
+
+void PhysicsSpace::refresh_world(ObjectRec& r, const Transform2D& gt) {
+    r.xform = gt;
     for (uint32_t id : r.colliders) {
         Collider& c = colliders_[id];
         c.world = c.local.convex.transformed(r.xform);
@@ -337,6 +340,15 @@ void PhysicsSpace::object_moved(CollisionObject2D* o) {
         in_tick())
         return;
     refresh_world(*r);
+}
+
+void PhysicsSpace::object_moved_to(CollisionObject2D* o, const Transform2D& global) {
+    ObjectRec* r = rec_of(o);
+    if (!r) return;
+    if (r->kind == CollisionObject2D::Kind::ANIMATABLE && static_cast<AnimatableBody2D*>(o)->sync_to_physics &&
+        in_tick())
+        return;
+    refresh_world(*r, global);
 }
 
 void PhysicsSpace::area_flags_changed(Area2D* a, bool turned_off) { object_changed(a, turned_off); }
@@ -409,15 +421,14 @@ void PhysicsSpace::leave_all_overlaps(ObjectRec& r) {
 // ---------------------------------------------------------------------------------------------
 // Test move
 
-bool PhysicsSpace::pair_allowed(const CollisionObject2D* body, const Collider& c,
-                                const std::vector<ObjectID>& exclude) const {
+bool PhysicsSpace::pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions,
+                                const Collider& c, const std::vector<ObjectID>& exclude) const {
     if (c.is_area || c.node == body) return false;
     if (!(body->get_collision_mask() & c.layer)) return false;
-    if (contains_id(exclude, c.node_id)) return false;
-    if (auto* pb = dynamic_cast<const PhysicsBody2D*>(body); pb && pb->has_collision_exception_with(c.node_id))
-        return false;
-    if (auto* ob = dynamic_cast<const PhysicsBody2D*>(c.object);
-        ob && ob->has_collision_exception_with(body->get_instance_id()))
+    if (!exclude.empty() && contains_id(exclude, c.node_id)) return false;
+    if (body_exceptions && !body_exceptions->empty() && contains_id(*body_exceptions, c.node_id)) return false;
+    if (c.body && !c.body->collision_exception_ids().empty() &&
+        c.body->has_collision_exception_with(body->get_instance_id()))
         return false;
     return true;
 }
@@ -440,8 +451,10 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
     ObjectRec* br = rec_of(q.body);
     if (!br || br->colliders.empty() || !q.from.origin.is_finite()) return false;
 
-    std::vector<geom::Convex> shapes;
-    std::vector<int> shape_index;
+    std::vector<geom::Convex>& shapes = scratch_shapes_;
+    std::vector<int>& shape_index = scratch_index_;
+    shapes.clear();
+    shape_index.clear();
     Rect2 box;
     for (size_t i = 0; i < br->colliders.size(); ++i) {
         const Collider& c = colliders_[br->colliders[i]];
@@ -451,9 +464,12 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
         box = i == 0 ? b : box.merge(b);
     }
     Rect2 swept = box.merge(Rect2(box.position + motion, box.size)).grow(1.0 + q.margin);
-    std::vector<const Collider*> cands;
+    std::vector<const Collider*>& cands = scratch_cands_;
+    cands.clear();
     query(swept, cands);
-    std::erase_if(cands, [&](const Collider* c) { return !pair_allowed(q.body, *c, q.exclude); });
+    auto* as_body = dynamic_cast<const PhysicsBody2D*>(q.body);
+    const std::vector<ObjectID>* body_ex = as_body ? &as_body->collision_exception_ids() : nullptr;
+    std::erase_if(cands, [&](const Collider* c) { return !pair_allowed(q.body, body_ex, *c, q.exclude); });
     std::stable_sort(cands.begin(), cands.end(), [](const Collider* a, const Collider* b) {
         return a->order != b->order ? a->order < b->order
                                     : (a->shape != b->shape ? a->shape < b->shape
@@ -567,6 +583,7 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
     geom::Convex at = shapes[best->shape].translated(out.travel);
     out.point = at.support(-out.normal);
     out.collider_id = best->c->node_id;
+    out.collider_layer = best->c->layer;
     out.collider_shape = best->c->shape;
     out.collider_cell = best->c->cell;
     out.local_shape = shape_index[best->shape];

@@ -48,6 +48,7 @@ class VisibleOnScreenNotifier2D;
 struct Collider {
     Node2D* node = nullptr;                 // the owner: a CollisionObject2D or a TileMapLayer
     CollisionObject2D* object = nullptr;    // null for tile colliders
+    const class PhysicsBody2D* body = nullptr;  // the object when it is a body (exceptions)
     ObjectID node_id = 0;
     uint32_t order = 0;                     // registration order of the owner (for sorting)
     int shape = 0;                          // shape index within the owner
@@ -77,6 +78,7 @@ struct MotionResult {
     double depth = 0.0;
     Vector2 collider_velocity;
     ObjectID collider_id = 0;
+    uint32_t collider_layer = 0;
     int collider_shape = -1;
     Vector2i collider_cell;  // the tile cell when the collider is a tile map layer
     int local_shape = -1;    // the moving body's shape index
@@ -123,6 +125,8 @@ public:
     // The object (or one of its parents) moved; bodies follow at once, animatable bodies at the
     // end of the tick.
     void object_moved(CollisionObject2D* o);
+    // Same, when the caller already knows the new global transform.
+    void object_moved_to(CollisionObject2D* o, const Transform2D& global);
     void add_grid(TileMapLayer* layer);
     void remove_grid(TileMapLayer* layer);
     // A tile layer has pending cell changes to apply at the end of the tick (or at once).
@@ -219,6 +223,11 @@ private:
     ObjectRec* rec_of(const CollisionObject2D* o) const;
     void rebuild(ObjectRec& r);
     void refresh_world(ObjectRec& r);
+    void refresh_world(ObjectRec& r, const Transform2D& gt);
+    // Scratch space of test_motion (it never calls out, so it is never re-entered).
+    std::vector<geom::Convex> scratch_shapes_;
+    std::vector<int> scratch_index_;
+    std::vector<const Collider*> scratch_cands_;
     void clear_colliders(ObjectRec& r);
     uint32_t alloc_collider();
     void hash_insert(uint32_t id);
@@ -230,7 +239,8 @@ private:
     void leave_all_overlaps(ObjectRec& r);
     void update_areas();
     void update_notifiers();
-    bool pair_allowed(const CollisionObject2D* body, const Collider& c, const std::vector<ObjectID>& exclude) const;
+    bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions, const Collider& c,
+                      const std::vector<ObjectID>& exclude) const;
 };
 
 }  // namespace eng

@@ -337,6 +337,7 @@ void TileMapLayer::apply_pending_changes() {
     Transform2D gt = get_global_transform();
     if (gt != built_xform_) {
         built_xform_ = gt;
+        built_inv_ = gt.affine_inverse();
         all_dirty_ = true;
     }
     if (all_dirty_) {
@@ -376,11 +377,14 @@ void TileMapLayer::query_colliders(const Rect2& box, std::vector<const Collider*
     if (quadrants_.empty() || !tile_set_) return;
     Vector2 ts = tile_set_->tile_size.to_vector2();
     if (ts.x <= 0 || ts.y <= 0) return;
-    Transform2D inv = built_xform_.affine_inverse();
-    Rect2 local(inv.xform(box.position), Vector2());
-    local = local.expand(inv.xform(box.position + Vector2(box.size.x, 0)));
-    local = local.expand(inv.xform(box.position + Vector2(0, box.size.y)));
-    local = local.expand(inv.xform(box.end()));
+    Rect2 local = box;
+    if (built_xform_ != Transform2D()) {
+        const Transform2D& inv = built_inv_;
+        local = Rect2(inv.xform(box.position), Vector2());
+        local = local.expand(inv.xform(box.position + Vector2(box.size.x, 0)));
+        local = local.expand(inv.xform(box.position + Vector2(0, box.size.y)));
+        local = local.expand(inv.xform(box.end()));
+    }
     double qw = ts.x * QUADRANT, qh = ts.y * QUADRANT;
     int qx0 = clamp_cell(local.position.x / qw), qy0 = clamp_cell(local.position.y / qh);
     int qx1 = clamp_cell((local.position.x + local.size.x) / qw), qy1 = clamp_cell((local.position.y + local.size.y) / qh);
@@ -409,6 +413,7 @@ void TileMapLayer::_enter_tree() {
     space_->add_grid(this);
     all_dirty_ = true;
     built_xform_ = get_global_transform();
+    built_inv_ = built_xform_.affine_inverse();
     apply_pending_changes();
 }
 

@@ -135,6 +135,7 @@ private:
     PhysicsSpace* space_ = nullptr;
     uint32_t physics_order_ = 0;
     Transform2D built_xform_;
+    Transform2D built_inv_;
 
     void mark_dirty(const Vector2i& coords, bool scene);
     void rebuild_quadrant(const Vector2i& q);
