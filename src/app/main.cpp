@@ -1,2 +1,124 @@
-#include "engine/core/object.h"
-int main() { return 0; }
+// kestrin: the game's binary. Picks the packaged roots and the user folder, then runs the
+// first scene with the real-time loop, or headless with one tick per frame.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/options.h"
+#include "engine/audio/audio_backend_headless.h"
+#include "engine/audio/audio_backend_sdl.h"
+#include "engine/core/main_loop.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/input/input_script.h"
+#include "engine/io/files.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/json.h"
+#include "engine/platform/os.h"
+#include "core/startup.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/packed_scene.h"
+
+namespace stdfs = std::filesystem;
+
+// Writes the picture as PNG; false (reported) when it cannot be written.
+static bool save_screenshot(const eng::Viewport& vp, const std::string& file) {
+    std::string err;
+    if (eng::fs::write_file_atomic(file, eng::encode_png(vp.get_image()), &err)) return true;
+    std::fprintf(stderr, "kestrin: cannot write the screenshot: %s\n", err.c_str());
+    return false;
+}
+
+int main(int argc, char** argv) {
+    kestrin::Options opt;
+    std::string error;
+    if (!kestrin::parse_options(argc, argv, opt, error)) {
+        std::fprintf(stderr, "kestrin: %s\n\n%s", error.c_str(), kestrin::usage().c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::printf("%s", kestrin::usage().c_str());
+        return 0;
+    }
+
+    // Packaged roots: the hand-written data/ tree and the assets the build generated. A build
+    // made outside the source tree still finds the sources' data/.
+    auto roots = eng::fs::default_packaged_roots(opt.data_dir);
+    if (opt.data_dir.empty() && (roots.empty() || stdfs::path(roots[0]).filename() != "data"))
+        roots.insert(roots.begin(), KESTRIN_SOURCE_DATA_DIR);
+    eng::fs::set_packaged_roots(roots);
+    eng::os::set_headless(opt.headless);
+
+    std::string user = opt.user_dir.empty() ? eng::fs::default_user_dir() : opt.user_dir;
+    std::error_code ec;
+    stdfs::create_directories(user, ec);
+    if (ec) {
+        std::fprintf(stderr, "kestrin: cannot create the user folder '%s': %s\n", user.c_str(), ec.message().c_str());
+        return 1;
+    }
+    eng::fs::set_user_dir(user);
+
+    if (opt.validate_scenes) {
+        auto errors = eng::validate_scenes("");
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        std::printf("%s\n", errors.empty() ? "scenes: all valid" : "scenes: errors found");
+        return errors.empty() ? 0 : 1;
+    }
+
+    // The game's actions and their default bindings.
+    if (auto text = eng::fs::read_packaged("InputMap.json")) {
+        eng::JsonParse doc = eng::json_parse(*text);
+        std::string map_error;
+        if (!doc.ok() || !eng::InputMap::get().load_from_dictionary(doc.value.as_dictionary(), map_error))
+            std::fprintf(stderr, "kestrin: InputMap.json: %s\n", doc.ok() ? map_error.c_str() : doc.error.c_str());
+    }
+    eng::InputScript script;
+    if (!opt.input_script.empty()) {
+        std::string script_error;
+        if (!script.load_file(opt.input_script, script_error)) {
+            std::fprintf(stderr, "kestrin: %s\n", script_error.c_str());
+            return 1;
+        }
+        for (const auto& a : script.unknown_actions())
+            std::fprintf(stderr, "kestrin: %s: unknown action '%s'\n", opt.input_script.c_str(), a.c_str());
+    }
+
+    eng::SceneTree tree;
+    // The tree's root is the window's picture; the game viewport inside the root scene holds
+    // the game itself.
+    auto root_viewport = std::make_unique<eng::Viewport>();
+    root_viewport->set_size({384, 240});
+    tree.set_root(std::move(root_viewport));
+    eng::Input::get().attach(tree);
+    eng::HeadlessAudioBackend headless_audio;
+    eng::SdlAudioBackend device_audio;
+    if (opt.headless) {
+        headless_audio.attach(tree);
+    } else {
+        std::string audio_error;
+        if (device_audio.open(audio_error))
+            device_audio.attach(tree);
+        else {
+            std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
+            headless_audio.attach(tree);
+        }
+    }
+    kestrin::start_services(tree);
+    if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
+    auto* picture = static_cast<eng::Viewport*>(tree.get_root());
+
+    bool screenshot_failed = false;
+    eng::MainLoop loop(tree);
+    loop.poll = [&](uint64_t frame) {
+        script.apply(frame);
+        return opt.frames == 0 || frame < opt.frames;
+    };
+    loop.present = [&] {
+        eng::Renderer::render_frame(*picture);
+        for (const auto& shot : opt.screenshots)
+            if (shot.frame == loop.frames_run() && !save_screenshot(*picture, shot.file)) screenshot_failed = true;
+    };
+    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(60.0);
+    return screenshot_failed ? 1 : code;
+}

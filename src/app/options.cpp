@@ -1,0 +1,71 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace kestrin {
+
+std::string usage() {
+    return "usage: kestrin [options]\n"
+           "  --headless          no window and no audio device; every frame is one tick of 1/60 s\n"
+           "  --user-dir DIR      the user folder (default $XDG_DATA_HOME/kestrin)\n"
+           "  --data-dir DIR      the hand-written packaged tree (default: found next to the binary)\n"
+           "  --scene PATH        start this packaged scene (default Wrapper)\n"
+           "  --frames N          quit with status 0 after N frames\n"
+           "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
+           "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
+           "  --validate-scenes   check every packaged scene file and exit\n"
+           "  --help              this text\n";
+}
+
+bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (a == "--headless") opt.headless = true;
+        else if (a == "--help" || a == "-h") opt.help = true;
+        else if (a == "--validate-scenes") opt.validate_scenes = true;
+        else if (a == "--user-dir") {
+            if (!value(opt.user_dir)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(opt.data_dir)) return false;
+        } else if (a == "--screenshot") {
+            std::string v;
+            if (!value(v)) return false;
+            size_t colon = v.find(':');
+            Options::Screenshot shot;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + (colon == std::string::npos ? 0 : colon), shot.frame);
+            if (colon == std::string::npos || colon + 1 >= v.size() || ec != std::errc() || p != v.data() + colon) {
+                error = "--screenshot expects FRAME:FILE, got '" + v + "'";
+                return false;
+            }
+            shot.file = v.substr(colon + 1);
+            opt.screenshots.push_back(shot);
+        } else if (a == "--input") {
+            if (!value(opt.input_script)) return false;
+        } else if (a == "--scene") {
+            if (!value(opt.scene)) return false;
+        } else if (a == "--frames") {
+            std::string n;
+            if (!value(n)) return false;
+            auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), opt.frames);
+            if (ec != std::errc() || p != n.data() + n.size()) {
+                error = "--frames expects a whole number, got '" + n + "'";
+                return false;
+            }
+        } else {
+            error = "unknown argument '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kestrin

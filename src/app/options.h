@@ -1,0 +1,30 @@
+// The command line of the game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    bool validate_scenes = false;
+    std::string user_dir;
+    std::string data_dir;
+    std::string scene = "Wrapper";
+    std::string input_script;  // headless: timed action presses
+    struct Screenshot {
+        uint64_t frame = 0;
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;  // pictures to write at given frames
+    uint64_t frames = 0;  // 0: run until quit
+};
+
+// Fills opt from argv; false with a message naming the bad argument.
+bool parse_options(int argc, char** argv, Options& opt, std::string& error);
+std::string usage();
+
+}  // namespace kestrin
