@@ -2,6 +2,7 @@
 
 #include "engine/core/node.h"
 #include "engine/io/resource_loader.h"
+#include "engine/scene/packed_scene.h"
 
 namespace eng {
 
@@ -134,7 +135,7 @@ Ref<Resource> TileSetScenesCollectionSource::get_scene_tile_scene(int id) const 
     const Entry& e = it->second;
     if (!e.scene && !e.path.empty()) {
         std::string err;
-        e.scene = ResourceLoader::load(e.path, &err);
+        e.scene = PackedScene::load(e.path, &err);
         if (!e.scene) push_error("scene tile " + std::to_string(id) + ": cannot load '" + e.path + "': " + err);
     }
     return e.scene;
@@ -146,11 +147,10 @@ std::unique_ptr<Node> TileSetScenesCollectionSource::instantiate(int id) const {
         if (!has_scene_tile_id(id)) push_error("scenes source has no scene tile " + std::to_string(id));
         return nullptr;
     }
-    if (!instancer()) {
-        push_error("scene tile " + std::to_string(id) + ": no scene instancer is installed");
-        return nullptr;
-    }
-    return instancer()(scene);
+    if (instancer()) return instancer()(scene);
+    if (auto packed = std::dynamic_pointer_cast<PackedScene>(scene)) return packed->instantiate();
+    push_error("scene tile " + std::to_string(id) + ": '" + scene->get_path() + "' is not a scene");
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

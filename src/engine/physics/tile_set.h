@@ -104,14 +104,16 @@ private:
 class TileSetScenesCollectionSource : public TileSetSource {
     ENG_CLASS(TileSetScenesCollectionSource, TileSetSource)
 public:
-    // Makes a node tree from a scene resource; installed by the scene module.
+    // Makes a node tree from a scene resource. Without one installed, PackedScene resources
+    // are instanced directly; tools and tests may install their own.
     using Instancer = std::function<std::unique_ptr<Node>(const Ref<Resource>& scene)>;
     static void set_instancer(Instancer fn);
     static const Instancer& get_instancer();
 
     // Adds a scene tile and returns its id (the next free one when id < 0; -1 if taken).
     int create_scene_tile(const Ref<Resource>& scene, int id = -1);
-    // Adds a scene tile by packaged path, loaded through ResourceLoader when first instanced.
+    // Adds a scene tile by packaged path ("Scenes/Prefabs/Blocks/Brick"), loaded when first
+    // instanced.
     int create_scene_tile_path(const std::string& path, int id = -1);
     void remove_scene_tile(int id);
     bool has_scene_tile_id(int id) const { return scenes_.count(id) != 0; }

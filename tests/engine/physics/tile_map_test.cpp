@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/physics/tile_map_layer.h"
+#include "engine/scene/packed_scene.h"
 #include "physics_test_util.h"
 
 namespace eng {
@@ -182,15 +183,11 @@ TEST(TileMapLayer, TerrainPaintingConnectsEdges) {
 }
 
 TEST(TileMapLayer, SceneTilesAreInstancedAndErasable) {
-    TileSetScenesCollectionSource::set_instancer([](const Ref<Resource>& scene) -> std::unique_ptr<Node> {
-        auto n = std::make_unique<Node2D>();
-        n->set_name(scene->get_path().substr(scene->get_path().rfind('/') + 1));
-        return n;
-    });
     auto ts = make_tile_set();
     auto scenes = std::make_shared<TileSetScenesCollectionSource>();
-    auto brick = std::make_shared<Resource>();
-    brick->set_path("Scenes/Prefabs/Blocks/Brick");
+    auto brick = std::make_shared<PackedScene>();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(brick->parse(R"({"root": {"name": "Brick", "type": "StaticBody2D"}})", "Scenes/Test/Brick", errors));
     int brick_id = scenes->create_scene_tile(brick);
     ts->add_source(scenes, 4);
     World w;
@@ -211,7 +208,6 @@ TEST(TileMapLayer, SceneTilesAreInstancedAndErasable) {
     w.tick();
     EXPECT_EQ(layer->get_cell_scene({3, -2}), nullptr);
     EXPECT_FALSE(ref.is_valid());
-    TileSetScenesCollectionSource::set_instancer(nullptr);
 }
 
 TEST(TileMapLayer, CompactCellFormat) {
