@@ -6,6 +6,23 @@
 // membership with peering bits. A scenes-collection source gives each tile id a scene; a cell
 // of such a source instances that scene as a child of the layer, at the cell's centre.
 //
+// Documents and scene files describe a tile set with these properties (all optional):
+//   "tile_size": [16, 16],
+//   "physics_layers": [{"collision_layer": 1, "collision_mask": 1}],
+//   "terrain_sets": [{"mode": "corners_and_sides" | "corners" | "sides", "terrains": ["Ground"]}],
+//   "sources": [
+//     {"id": 0, "texture": "Assets/Tiles/Overworld.png", "region_size": [16, 16],
+//      "margins": [0, 0], "separation": [0, 0],
+//      "tiles": [{"at": [0, 0], "collision": "full"},            (or "full_one_way")
+//                {"at": [1, 0], "collision": [{"points": [[-8, 0], [8, 0], [8, 8], [-8, 8]],
+//                                              "one_way": true, "margin": 1, "layer": 0}]},
+//                {"at": [2, 0], "terrain": [0, 0], "peering": {"right": 0, "bottom_right": 0}},
+//                {"at": [3, 0], "alternatives": [{"id": 1, "flip_h": true, "flip_v": false,
+//                                                 "transpose": false}]}]},
+//     {"id": 1, "scenes": [{"id": 0, "path": "Scenes/Prefabs/Blocks/Brick"}]}]
+// A packaged file "X.tileset.json" holding such an object loads as a TileSet. Errors name the
+// tile set, the source and the tile, and the bad entry is skipped.
+//
 // For the renderer: a cell (source, atlas coords, alternative) of an atlas source is drawn from
 // get_texture() at get_tile_texture_region(atlas coords), mirrored by the TileData's flip_h,
 // flip_v and transpose, offset by -texture_origin, modulated by `modulate`, centred on the cell.
@@ -121,6 +138,8 @@ public:
     // The scene of a tile (loaded from its path on first use); null with an error logged.
     Ref<Resource> get_scene_tile_scene(int id) const;
     std::vector<int> get_scene_tile_ids() const;
+    // The packaged path of a tile's scene ("" when made in code without one).
+    std::string get_scene_tile_path(int id) const;
     // A new instance of the tile's scene, or null (logged).
     std::unique_ptr<Node> instantiate(int id) const;
 
@@ -168,6 +187,16 @@ public:
         TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES;
         std::vector<Terrain> terrains;
     };
+    // The description properties (see the top of this file).
+    Variant get_physics_layers_variant() const;
+    void set_physics_layers_variant(const Variant& v);
+    Variant get_terrain_sets_variant() const;
+    void set_terrain_sets_variant(const Variant& v);
+    Variant get_sources_variant() const;
+    void set_sources_variant(const Variant& v);
+    // Reads a whole description; false when anything was wrong (each problem logged).
+    bool load_description(const Dictionary& d);
+
     int add_terrain_set(TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES);
     int add_terrain(int terrain_set, const std::string& name, const Color& color = Color());
     int get_terrain_sets_count() const { return int(terrain_sets_.size()); }
@@ -176,6 +205,8 @@ public:
 
 private:
     std::map<int, Ref<TileSetSource>> sources_;
+    int errors_ = 0;
+    void report(const std::string& where, const std::string& what);
     std::vector<PhysicsLayer> physics_layers_;
     std::vector<TerrainSet> terrain_sets_;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/io/json.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/physics/tile_map_layer.h"
 #include "engine/scene/packed_scene.h"
@@ -304,6 +305,90 @@ TEST(TileMapLayer, WalkingUpAndDownASlopeStaysOnTheFloor) {
     EXPECT_EQ(off_floor, 0);
     EXPECT_EQ(on_wall, 0);
     EXPECT_NEAR(b->get_position().y, -8.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+// A level scene as a scene file writes it: a tile set sub-resource and compact cell rows.
+const char* LEVEL_SCENE = R"({
+  "resources": {
+    "Tiles": {"type": "TileSet", "properties": {
+      "physics_layers": [{"collision_layer": 1, "collision_mask": 1}],
+      "terrain_sets": [{"mode": "sides", "terrains": ["Ground"]}],
+      "sources": [
+        {"id": 0, "tiles": [
+          {"at": [0, 0], "collision": "full", "terrain": [0, 0]},
+          {"at": [1, 0], "collision": "full_one_way"},
+          {"at": [2, 0], "collision": [{"points": [[-8, 8], [8, -8], [8, 8]]}],
+           "alternatives": [{"id": 1, "flip_h": true}]}]},
+        {"id": 3, "scenes": [{"id": 0, "path": "Scenes/Prefabs/Blocks/NoSuchBrick"}]}]}}
+  },
+  "root": {"name": "Level", "type": "Node2D", "children": [
+    {"name": "Ground", "type": "TileMapLayer", "properties": {
+      "tile_set": {"$sub": "Tiles"},
+      "tile_data": {"origin": [-2, 0], "legend": {"#": [0, 0, 0], "=": [0, 1, 0], "/": [0, 2, 0, 1]},
+                    "rows": ["   ==", "#######/", "########"]}}}]}
+})";
+
+TEST(TileMapLayer, LoadsFromASceneFile) {
+    PackedScene scene;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(scene.parse(LEVEL_SCENE, "Scenes/Test/Level", errors)) << (errors.empty() ? "" : errors[0]);
+    World w;
+    std::unique_ptr<Node> root = scene.instantiate();
+    ASSERT_NE(root, nullptr);
+    auto* layer = dynamic_cast<TileMapLayer*>(root->get_node_or_null("Ground"));
+    ASSERT_NE(layer, nullptr);
+    w.level->add_child(root.release());
+    Ref<TileSet> ts = layer->get_tile_set();
+    ASSERT_NE(ts, nullptr);
+    EXPECT_EQ(ts->get_source_ids(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(ts->get_terrain_set_mode(0), TileSet::TerrainMode::MATCH_SIDES);
+    EXPECT_EQ(layer->get_cell_atlas_coords({5, 1}), Vector2i(2, 0));
+    EXPECT_TRUE(layer->get_cell_tile_data({5, 1})->flip_h);
+    EXPECT_EQ(layer->get_cell_terrain({-2, 1}), 0);
+    EXPECT_EQ(layer->get_used_cells().size(), 2u + 8u + 8u);
+    // Left of x = 0 both rows stack into one box; right of it the rows differ in span; then the
+    // one-way pair and the flipped slope.
+    EXPECT_EQ(layer->get_collider_count(), 5u);
+    auto* b = w.body(Vector2(32, -40), Vector2(14, 16));
+    b->on_tick = [](ScriptedBody& s) {
+        s.velocity.y = std::min(s.velocity.y + 25.0, 280.0);
+        s.move_and_slide();
+    };
+    w.tick(30);
+    EXPECT_TRUE(b->is_on_floor());
+    EXPECT_NEAR(b->get_position().y, -8.0, 1e-6);  // on the one-way pair at y = 0
+    // The description reads back the way it was written.
+    TileSet copy;
+    copy.set_sources_variant(ts->get_sources_variant());
+    EXPECT_EQ(copy.get_sources_variant(), ts->get_sources_variant())
+        << copy.get_sources_variant().to_string() << "\n" << ts->get_sources_variant().to_string();
+}
+
+TEST(TileSet, BadDescriptionsNameTheEntry) {
+    std::vector<std::string> errors;
+    LogSink old = set_log_sink([&](LogLevel l, const std::string& m) {
+        if (l == LogLevel::ERROR) errors.push_back(m);
+    });
+    TileSet ts;
+    ts.set_path("Resources/Bad.tileset.json");
+    JsonParse doc = json_parse(R"({"tile_size": [16, 0], "sources": [
+        {"id": 0, "tiles": [{"at": [0, 0], "collision": [{"points": [[0, 0], [1, 1]]}]},
+                            {"at": [0, 0]}, {"at": [1, 0], "collision": "round"}]}]})");
+    ASSERT_TRUE(doc.ok());
+    EXPECT_FALSE(ts.load_description(doc.value.as_dictionary()));
+    set_log_sink(old);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_NE(errors[0].find("TileSet 'Resources/Bad.tileset.json': tile_size"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("sources[0].tiles[0].collision[0]"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("sources[0].tiles[1]"), std::string::npos) << errors[2];
+    EXPECT_NE(errors[3].find("collision 'round'"), std::string::npos) << errors[3];
+    EXPECT_EQ(ts.get_atlas_source(0)->get_tiles().size(), 2u);  // the good parts are kept
 }
 
 }  // namespace
