@@ -27,10 +27,13 @@ public:
     bool is_monitorable() const { return monitorable_; }
     void set_monitorable(bool on);
 
+    // Bodies (and tile map layers) and areas inside the area as of the last tick, in the order
+    // they entered the tree.
     std::vector<Node2D*> get_overlapping_bodies() const;
     std::vector<Area2D*> get_overlapping_areas() const;
     bool has_overlapping_bodies() const { return !get_overlapping_bodies().empty(); }
     bool has_overlapping_areas() const { return !get_overlapping_areas().empty(); }
+    // Whether that body or area was inside as of the last tick.
     bool overlaps_body(const Node* body) const;
     bool overlaps_area(const Area2D* area) const;
 

@@ -35,10 +35,13 @@ public:
     static void bind(ClassBuilder<CollisionObject2D>& b);
     ~CollisionObject2D() override;
 
+    // What kind of object the space treats this as.
     virtual Kind physics_kind() const = 0;
 
+    // The layers this object is on.
     uint32_t get_collision_layer() const { return layer_; }
     void set_collision_layer(uint32_t l);
+    // The layers this object collides with (bodies) or detects (areas).
     uint32_t get_collision_mask() const { return mask_; }
     void set_collision_mask(uint32_t m);
     // Layer numbers count from 1 to 32.
@@ -54,11 +57,14 @@ public:
     // Called by the shape children when they change; applied at the end of the tick.
     void shapes_changed(bool reset_overlaps = false);
 
+    // Moving the object moves its shapes (see PhysicsSpace::object_moved).
     void set_position(const Vector2& p) override;
+    // Joins the tree's physics space / leaves it.
     void _enter_tree() override;
     void _exit_tree() override;
 
 protected:
+    // A reparented object's shapes follow it.
     void _tree_transform_changed() override;
 
 private:
@@ -73,17 +79,22 @@ public:
     static void bind(ClassBuilder<CollisionShape2D>& b);
     ~CollisionShape2D() override;
 
+    // The shape resource (shared; changing it updates every owner).
     const Ref<Shape2D>& get_shape() const { return shape_; }
     void set_shape(const Ref<Shape2D>& s);
+    // A disabled shape collides with nothing and leaves every area it was in.
     bool is_disabled() const { return disabled_; }
     void set_disabled(bool d);
     // A one-way shape only stops bodies coming down onto it along its own down direction.
     bool is_one_way_collision_enabled() const { return one_way_; }
     void set_one_way_collision(bool on);
+    // How deep a body may already be in a one-way shape and still be stopped by it.
     double get_one_way_collision_margin() const { return one_way_margin_; }
     void set_one_way_collision_margin(double m);
 
+    // Moving the shape node moves the shape within its object.
     void set_position(const Vector2& p) override;
+    // Entering or leaving the tree updates the parent object's shapes.
     void _enter_tree() override;
     void _exit_tree() override;
 
@@ -108,12 +119,16 @@ public:
     enum class BuildMode { SOLIDS, SEGMENTS };
     static void bind(ClassBuilder<CollisionPolygon2D>& b);
 
+    // The outline in the node's coordinates; concave outlines are cut into convex pieces.
     const std::vector<Vector2>& get_polygon() const { return polygon_; }
     void set_polygon(const std::vector<Vector2>& p);
+    // Scene-file form of the outline (see ConvexPolygonShape2D::set_points_variant).
     Variant get_polygon_variant() const { return points_to_variant(polygon_); }
     void set_polygon_variant(const Variant& v);
+    // SOLIDS: the filled outline; SEGMENTS: its edges as thin segments (an open chain).
     BuildMode get_build_mode() const { return build_mode_; }
     void set_build_mode(BuildMode m);
+    // As for CollisionShape2D.
     bool is_disabled() const { return disabled_; }
     void set_disabled(bool d);
     bool is_one_way_collision_enabled() const { return one_way_; }
@@ -121,10 +136,13 @@ public:
     double get_one_way_collision_margin() const { return one_way_margin_; }
     void set_one_way_collision_margin(double m);
 
+    // As for CollisionShape2D.
     void set_position(const Vector2& p) override;
     void _enter_tree() override;
     void _exit_tree() override;
+    // The parent collision object, if any.
     CollisionObject2D* get_collision_object() const;
+    // Appends the polygon's pieces in the parent's coordinates; logs a bad outline once.
     void append_pieces(int index, std::vector<LocalShape>& out) const;
 
 private:

@@ -123,7 +123,7 @@ Vector2 AnimatableBody2D::get_velocity() const {
 // CharacterBody2D
 
 void CharacterBody2D::bind(ClassBuilder<CharacterBody2D>& b) {
-    b.property("velocity", &CharacterBody2D::velocity).storage = false;
+    b.property("velocity", &CharacterBody2D::velocity);
     b.property("up_direction", &CharacterBody2D::up_direction);
     b.property("floor_max_angle", &CharacterBody2D::floor_max_angle);
     b.property("floor_stop_on_slope", &CharacterBody2D::floor_stop_on_slope);

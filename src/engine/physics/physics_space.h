@@ -109,14 +109,17 @@ class PhysicsSpace {
 public:
     // The space of a tree, made (with its hook) on first use unless `create` is false.
     static PhysicsSpace* for_tree(SceneTree* tree, bool create = true);
+    // The space of the tree a node is in (null outside a tree).
     static PhysicsSpace* for_node(const Node* node, bool create = true);
     ~PhysicsSpace();
 
+    // The tree this space belongs to (null once the tree is gone).
     SceneTree* get_tree() const;
     // Whether changes must wait for the end of the tick (the tree is inside a physics tick).
     bool in_tick() const;
 
     // ---- registration (called by the nodes themselves)
+    // Registers an object and builds its colliders at once.
     void add_object(CollisionObject2D* o);
     // Forgets the object. With emit, areas that overlapped it report it as exited.
     void remove_object(CollisionObject2D* o, bool emit = true);
@@ -127,10 +130,12 @@ public:
     void object_moved(CollisionObject2D* o);
     // Same, when the caller already knows the new global transform.
     void object_moved_to(CollisionObject2D* o, const Transform2D& global);
+    // Tile map layers answer for their own cells; areas see a removed layer leave.
     void add_grid(TileMapLayer* layer);
     void remove_grid(TileMapLayer* layer);
     // A tile layer has pending cell changes to apply at the end of the tick (or at once).
     void grid_changed(TileMapLayer* layer);
+    // On-screen notifiers checked at every step.
     void add_notifier(VisibleOnScreenNotifier2D* n);
     void remove_notifier(VisibleOnScreenNotifier2D* n);
     // Ray casts and other query users keep the space alive.
@@ -182,8 +187,11 @@ public:
     // Visible rectangle used by on-screen notifiers. A provider (installed by the renderer)
     // answers the current camera's view for a node; without one, `set_view_rect` is used.
     using ViewProvider = std::function<bool(const Node* node, Rect2& view)>;
+    // Installs the provider (null removes it).
     static void set_view_provider(ViewProvider p);
+    // The view used when no provider answers.
     void set_view_rect(const Rect2& r) { view_rect_ = r; has_view_rect_ = true; }
+    // The view a node is seen in; false when nothing is known (then nothing is on screen).
     bool get_view_rect(const Node* node, Rect2& out) const;
 
     // Number of colliders and objects (benchmarks, tests).

@@ -31,6 +31,7 @@ class RectangleShape2D : public Shape2D {
     ENG_CLASS(RectangleShape2D, Shape2D)
 public:
     static void bind(ClassBuilder<RectangleShape2D>& b);
+    // Full width and height, centred on the origin.
     Vector2 get_size() const { return size_; }
     void set_size(const Vector2& s);
     bool get_convex(std::vector<geom::Convex>& out, std::string& error) const override;
@@ -43,6 +44,7 @@ class CircleShape2D : public Shape2D {
     ENG_CLASS(CircleShape2D, Shape2D)
 public:
     static void bind(ClassBuilder<CircleShape2D>& b);
+    // Radius of the circle around the origin.
     double get_radius() const { return radius_; }
     void set_radius(double r);
     bool get_convex(std::vector<geom::Convex>& out, std::string& error) const override;
@@ -56,8 +58,10 @@ class CapsuleShape2D : public Shape2D {
     ENG_CLASS(CapsuleShape2D, Shape2D)
 public:
     static void bind(ClassBuilder<CapsuleShape2D>& b);
+    // Radius of the round ends.
     double get_radius() const { return radius_; }
     void set_radius(double r);
+    // Total height from the top of one cap to the bottom of the other.
     double get_height() const { return height_; }
     void set_height(double h);
     bool get_convex(std::vector<geom::Convex>& out, std::string& error) const override;
@@ -71,6 +75,7 @@ class SegmentShape2D : public Shape2D {
     ENG_CLASS(SegmentShape2D, Shape2D)
 public:
     static void bind(ClassBuilder<SegmentShape2D>& b);
+    // The two end points.
     Vector2 get_a() const { return a_; }
     void set_a(const Vector2& a);
     Vector2 get_b() const { return b_; }
@@ -87,6 +92,7 @@ class ConvexPolygonShape2D : public Shape2D {
     ENG_CLASS(ConvexPolygonShape2D, Shape2D)
 public:
     static void bind(ClassBuilder<ConvexPolygonShape2D>& b);
+    // The polygon's points around the origin.
     const std::vector<Vector2>& get_points() const { return points_; }
     void set_points(const std::vector<Vector2>& p);
     // Scene-file form: an array of [x, y] pairs or vectors, or a flat [x0, y0, x1, y1, ...].

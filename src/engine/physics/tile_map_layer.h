@@ -52,10 +52,13 @@ public:
     };
     using CellMap = std::unordered_map<Vector2i, Cell, Vector2iHash>;
 
+    // The tiles the cells name.
     Ref<TileSet> get_tile_set() const { return tile_set_; }
     void set_tile_set(const Ref<TileSet>& ts);
+    // A disabled layer has no collision and no scene instances (and is not drawn).
     bool is_enabled() const { return enabled_; }
     void set_enabled(bool e);
+    // Whether the tiles' collision polygons collide.
     bool is_collision_enabled() const { return collision_enabled_; }
     void set_collision_enabled(bool e);
 
@@ -63,18 +66,25 @@ public:
     void set_cell(const Vector2i& coords, int source = -1, const Vector2i& atlas = Vector2i(-1, -1),
                   int alternative = 0);
     void erase_cell(const Vector2i& coords) { set_cell(coords, -1); }
+    // Erases every cell.
     void clear();
+    // A cell's source (-1 when empty), atlas coordinates ((-1, -1)) and alternative (-1).
     int get_cell_source_id(const Vector2i& coords) const;
     Vector2i get_cell_atlas_coords(const Vector2i& coords) const;
     int get_cell_alternative_tile(const Vector2i& coords) const;
+    // The tile data of an atlas cell, or null (empty cell, scene cell, unknown tile).
     const TileData* get_cell_tile_data(const Vector2i& coords) const;
     bool has_cell(const Vector2i& coords) const { return cells_.count(coords) != 0; }
     // Cells in row order (y, then x).
     std::vector<Vector2i> get_used_cells() const;
+    // Used cells of a source (any source when -1), atlas tile and alternative (any when -1).
     std::vector<Vector2i> get_used_cells_by_id(int source, const Vector2i& atlas = Vector2i(-1, -1),
                                                int alternative = -1) const;
+    // The smallest rectangle of cells holding every used cell.
     Rect2i get_used_rect() const;
+    // Every cell, for drawing and tools.
     const CellMap& get_cells() const { return cells_; }
+    // Used cells inside a rectangle of the map, in row order.
     std::vector<Vector2i> get_cells_in_rect(const Rect2i& r) const;
     // The node instanced by a scene cell, or null.
     Node* get_cell_scene(const Vector2i& coords) const;
@@ -82,12 +92,14 @@ public:
     // Layer-local position to cell (floor division) and cell to the local position of its centre.
     Vector2i local_to_map(const Vector2& local) const;
     Vector2 map_to_local(const Vector2i& cell) const;
+    // The cell next to coords on that side.
     Vector2i get_neighbor_cell(const Vector2i& coords, CellNeighbor n) const {
         return coords + cell_neighbor_offset(n);
     }
 
     // Terrains. The terrain of a cell is the terrain of its tile (TERRAIN_NONE if none).
     int get_cell_terrain(const Vector2i& coords) const;
+    // The terrain set of a cell's tile (-1 when it has no terrain).
     int get_cell_terrain_set(const Vector2i& coords) const;
     // Paints a cell with a terrain and updates it and its neighbours so that edges connect.
     void paint_terrain(const Vector2i& coords, int terrain, int terrain_set = 0);
@@ -106,11 +118,16 @@ public:
     void set_tile_data_variant(const Variant& v);
 
     // ---- used by the physics space
+    // Appends the layer's colliders whose boxes touch `box` (global), in quadrant row order.
     void query_colliders(const Rect2& box, std::vector<const Collider*>& out) const;
+    // Rebuilds the dirty quadrants and scene instances (the end-of-tick batch).
     void apply_pending_changes();
+    // The space's registration order of the layer (sorts its contacts among the objects').
     void set_physics_order(uint32_t o) { physics_order_ = o; }
+    // Number of collision pieces after merging (tests, benchmarks).
     size_t get_collider_count() const;
 
+    // Joins the tree's space and builds every quadrant at once / leaves the space.
     void _enter_tree() override;
     void _exit_tree() override;
 

@@ -72,7 +72,9 @@ struct TileData {
 
     // Polygons of a physics layer with this tile's flips applied (cell-centred).
     std::vector<TilePolygon> get_collision_polygons(int layer) const;
+    // Adds an unflipped polygon to a physics layer (0 to 64).
     void add_collision_polygon(int layer, TilePolygon p);
+    // The terrain this tile joins towards a neighbour (-1: none).
     int get_terrain_peering_bit(CellNeighbor n) const { return peering[size_t(n)]; }
     void set_terrain_peering_bit(CellNeighbor n, int terrain) { peering[size_t(n)] = terrain; }
 };
@@ -90,23 +92,27 @@ class TileSetAtlasSource : public TileSetSource {
 public:
     static void bind(ClassBuilder<TileSetAtlasSource>& b);
 
+    // The sheet the tiles are cut from (may be null: tiles then only collide).
     Ref<Texture2D> get_texture() const { return texture_; }
     void set_texture(const Ref<Texture2D>& t) { texture_ = t; }
-    Vector2i margins;
-    Vector2i separation;
-    Vector2i texture_region_size{16, 16};
+    Vector2i margins;                      // pixels before the first tile
+    Vector2i separation;                   // pixels between tiles
+    Vector2i texture_region_size{16, 16};  // size of one tile in the sheet
 
     // Adds a tile (with its alternative 0) at atlas coordinates. False if it exists or the
     // coordinates are negative.
     bool create_tile(const Vector2i& atlas);
+    // Removes a tile and its alternatives.
     void remove_tile(const Vector2i& atlas);
     bool has_tile(const Vector2i& atlas) const { return tiles_.count(atlas) != 0; }
     bool has_tile_at(const Vector2i& atlas, int alternative) const override;
     // Adds an alternative (a copy of alternative 0) and returns its id (-1 if no such tile).
     int create_alternative_tile(const Vector2i& atlas, int alternative_id = -1);
+    // Alternative ids of a tile in increasing order (0 first).
     std::vector<int> get_alternative_tiles(const Vector2i& atlas) const;
     // Tiles in creation order.
     const std::vector<Vector2i>& get_tiles() const { return order_; }
+    // The data of a tile's alternative, or null.
     TileData* get_tile_data(const Vector2i& atlas, int alternative);
     const TileData* get_tile_data(const Vector2i& atlas, int alternative) const;
     // Pixel rectangle of the tile in the texture.
@@ -124,6 +130,7 @@ public:
     // Makes a node tree from a scene resource. Without one installed, PackedScene resources
     // are instanced directly; tools and tests may install their own.
     using Instancer = std::function<std::unique_ptr<Node>(const Ref<Resource>& scene)>;
+    // Installs (or with null removes) the instancer used by every scenes source.
     static void set_instancer(Instancer fn);
     static const Instancer& get_instancer();
 
@@ -133,10 +140,12 @@ public:
     // instanced.
     int create_scene_tile_path(const std::string& path, int id = -1);
     void remove_scene_tile(int id);
+    // Whether a scene tile with that id exists.
     bool has_scene_tile_id(int id) const { return scenes_.count(id) != 0; }
     bool has_tile_at(const Vector2i&, int alternative) const override { return has_scene_tile_id(alternative); }
     // The scene of a tile (loaded from its path on first use); null with an error logged.
     Ref<Resource> get_scene_tile_scene(int id) const;
+    // Scene tile ids in increasing order.
     std::vector<int> get_scene_tile_ids() const;
     // The packaged path of a tile's scene ("" when made in code without one).
     std::string get_scene_tile_path(int id) const;
@@ -157,14 +166,17 @@ public:
     enum class TerrainMode { MATCH_CORNERS_AND_SIDES, MATCH_CORNERS, MATCH_SIDES };
     static void bind(ClassBuilder<TileSet>& b);
 
-    Vector2i tile_size{16, 16};
+    Vector2i tile_size{16, 16};  // size of a cell in pixels
 
     // Sources by id; add_source returns the id used (the next free one when id < 0).
     int add_source(const Ref<TileSetSource>& source, int id = -1);
     void remove_source(int id);
     bool has_source(int id) const { return sources_.count(id) != 0; }
+    // The source with that id, or null.
     Ref<TileSetSource> get_source(int id) const;
+    // Source ids in increasing order.
     std::vector<int> get_source_ids() const;
+    // The source with that id if it is of that kind, else null.
     TileSetAtlasSource* get_atlas_source(int id) const;
     TileSetScenesCollectionSource* get_scenes_source(int id) const;
     // Tile data of a cell's tile, or null (scene tiles have none).
@@ -174,8 +186,11 @@ public:
         uint32_t collision_layer = 1;
         uint32_t collision_mask = 1;
     };
+    // Adds a physics layer (on layer 1, colliding with layer 1) and returns its index. Tile
+    // polygons of layer i collide with the collision layer and mask of physics layer i.
     int add_physics_layer();
     int get_physics_layers_count() const { return int(physics_layers_.size()); }
+    // Layer i (throws when out of range; check get_physics_layers_count).
     PhysicsLayer& physics_layer(int i) { return physics_layers_.at(size_t(i)); }
     const PhysicsLayer& physics_layer(int i) const { return physics_layers_.at(size_t(i)); }
 
@@ -197,9 +212,12 @@ public:
     // Reads a whole description; false when anything was wrong (each problem logged).
     bool load_description(const Dictionary& d);
 
+    // Adds a terrain set and returns its index; which neighbours its peering bits look at.
     int add_terrain_set(TerrainMode mode = TerrainMode::MATCH_CORNERS_AND_SIDES);
+    // Adds a terrain to a set and returns its index (-1 for a bad set).
     int add_terrain(int terrain_set, const std::string& name, const Color& color = Color());
     int get_terrain_sets_count() const { return int(terrain_sets_.size()); }
+    // Number of terrains in a set (0 for a bad set).
     int get_terrains_count(int terrain_set) const;
     TerrainMode get_terrain_set_mode(int terrain_set) const;
 

@@ -17,11 +17,14 @@ public:
     Signal<> screen_entered;
     Signal<> screen_exited;
 
+    // The watched rectangle in the node's coordinates.
     Rect2 rect{-10, -10, 20, 20};
+    // Whether the rectangle touched the view at the last tick.
     bool is_on_screen() const { return on_screen_; }
     // Called by the space when the state changes; emits the matching signal.
     void set_on_screen(bool on);
 
+    // Registers with the tree's space / leaves it (and counts as off screen).
     void _enter_tree() override;
     void _exit_tree() override;
 
