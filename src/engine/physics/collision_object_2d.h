@@ -5,7 +5,9 @@
 // mask; an area reports what is on a layer in its mask. Changes of shapes, layers, masks,
 // one-way flags and `disabled` made during a physics tick take effect at the end of that tick
 // (after area overlaps were recomputed), so the whole tick sees one consistent world; changes
-// made outside a tick take effect at once.
+// made outside a tick take effect at once (at the latest when the next tick begins). A shape
+// node turned or scaled by code counts as a change of shape; it is noticed when the tick ends
+// (or begins), since rotation and scale setters do not notify.
 #pragma once
 
 #include <string>

@@ -31,6 +31,14 @@ struct PhysicsSpace::ObjectRec {
         bool is_area;
     };
     std::vector<Overlap> overlaps;
+    // The shape children and their own transforms when the colliders were built, so that a
+    // shape turned or scaled by code (set_rotation and set_scale do not notify) is rebuilt.
+    struct ShapeNode {
+        ObjectRef<Node2D> node;
+        Vector2 position, scale;
+        double rotation, skew;
+    };
+    std::vector<ShapeNode> shape_nodes;
 };
 
 namespace {
@@ -97,7 +105,7 @@ PhysicsSpace* PhysicsSpace::for_tree(SceneTree* tree, bool create) {
         tree->physics_frame.connect(tree, [id] {
             auto& r = registry();
             auto f = r.find(id);
-            if (f != r.end()) f->second->flush_changes();
+            if (f != r.end()) f->second->begin_tick();
         });
     }
     return s;
@@ -252,6 +260,12 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
         r.monitorable = a->is_monitorable();
     }
     r.xform = r.obj->get_global_transform();
+    r.shape_nodes.clear();
+    for (Node* child : r.obj->get_children())
+        if (auto* n2 = dynamic_cast<Node2D*>(child);
+            n2 && (dynamic_cast<CollisionShape2D*>(child) || dynamic_cast<CollisionPolygon2D*>(child)))
+            r.shape_nodes.push_back({ObjectRef<Node2D>(n2), n2->get_position(), n2->get_scale(), n2->get_rotation(),
+                                     n2->get_skew()});
     for (const LocalShape& s : shapes) {
         uint32_t id = alloc_collider();
         Collider& c = colliders_[id];
@@ -799,6 +813,25 @@ void PhysicsSpace::apply_pending() {
 
 void PhysicsSpace::flush_changes() { apply_pending(); }
 
+void PhysicsSpace::poll_shape_nodes() {
+    for (ObjectRec* r : order_) {
+        if (r->pending) continue;
+        for (const auto& sn : r->shape_nodes) {
+            const Node2D* n = sn.node.get();
+            if (n && (n->get_position() != sn.position || n->get_scale() != sn.scale ||
+                      n->get_rotation() != sn.rotation || n->get_skew() != sn.skew)) {
+                object_changed(r->obj, false);
+                break;
+            }
+        }
+    }
+}
+
+void PhysicsSpace::begin_tick() {
+    poll_shape_nodes();
+    apply_pending();
+}
+
 void PhysicsSpace::step(double delta) {
     stepping_ = true;
     last_delta_ = delta > 0 ? delta : last_delta_;
@@ -813,6 +846,7 @@ void PhysicsSpace::step(double delta) {
         }
         if (gt != r->xform) refresh_world(*r);
     }
+    poll_shape_nodes();
     // 2. Areas.
     update_areas();
     // 3. Notifiers.

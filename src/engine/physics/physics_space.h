@@ -183,6 +183,9 @@ public:
     void step(double delta);
     // Applies pending changes now (tests and tools that work outside ticks).
     void flush_changes();
+    // Start of a tick: changes made since the last tick (including shape nodes turned or
+    // scaled by code) are applied before any node's step.
+    void begin_tick();
 
     // Visible rectangle used by on-screen notifiers. A provider (installed by the renderer)
     // answers the current camera's view for a node; without one, `set_view_rect` is used.
@@ -247,6 +250,8 @@ private:
     void leave_all_overlaps(ObjectRec& r);
     void update_areas();
     void update_notifiers();
+    // Marks objects whose shape nodes were moved, turned or scaled since their last build.
+    void poll_shape_nodes();
     bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions, const Collider& c,
                       const std::vector<ObjectID>& exclude) const;
 };

@@ -83,6 +83,20 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
     EXPECT_FALSE(a->has_overlapping_bodies());
 }
 
+TEST(Area, ShapeScaledByCodeIsPickedUpAtTheNextTick) {
+    Log log;
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {16, 16});
+    auto* body = w.box(Vector2(20, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    w.tick();
+    static_cast<Node2D*>(a->get_child(0))->set_scale(Vector2(3, 1));  // now 48 wide: reaches x = 24
+    w.tick(2);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"2:A+Box"}));
+}
+
 TEST(Area, FreedBodyLeavesAtOnce) {
     Log log;  // outlives the world: leaving areas still report to it while the tree goes
     World w;
