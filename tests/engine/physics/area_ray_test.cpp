@@ -140,6 +140,26 @@ TEST(RayCast, HitsBodiesAndOnlyAreasWhenAsked) {
     EXPECT_FALSE(ray->is_colliding());
 }
 
+TEST(PhysicsSpace, PointAndShapeQueries) {
+    World w;
+    auto* box = w.box(Vector2(0, 0), Vector2(16, 16));
+    Area2D* zone = make_area(w, "Zone", {4, 0}, {16, 16});
+    PhysicsSpace* space = PhysicsSpace::for_tree(&w.tree);
+    auto hits = space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, true);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].get_collider(), box);
+    EXPECT_EQ(hits[1].get_collider(), zone);
+    EXPECT_TRUE(space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, false, 32, {box->get_instance_id()}).empty());
+    EXPECT_TRUE(space->intersect_point(Vector2(8, 8), 0xFFFFFFFF, true, true).empty());  // on the edge only
+    geom::Convex probe;
+    probe.count = 1;
+    probe.pts[0] = Vector2(12, 0);
+    probe.radius = 3;
+    auto over = space->intersect_shape(probe, 0xFFFFFFFF, true, true);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].get_collider(), zone);
+}
+
 TEST(VisibleOnScreenNotifier, EntersAndExitsTheView) {
     World w;
     PhysicsSpace* space = PhysicsSpace::for_tree(&w.tree);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/tween.h"
 #include "physics_test_util.h"
 
 namespace eng {
@@ -201,6 +202,30 @@ TEST(CharacterBody, CarriedByAnimatableBodyButNotByTeleport) {
     w.tick(3);
     EXPECT_DOUBLE_EQ(b->get_position().x, x_before);
     EXPECT_TRUE(b->is_on_floor());
+}
+
+TEST(CharacterBody, CarriedByATweenedPlatformAndAConveyor) {
+    World w;
+    auto* plat = w.box<AnimatableBody2D>(Vector2(0, 8), Vector2(64, 16));
+    auto* belt = w.box(Vector2(200, 8), Vector2(64, 16));
+    belt->constant_linear_velocity = Vector2(-30, 0);
+    Ref<Tween> tw = plat->create_tween();
+    tw->set_process_mode(Tween::ProcessMode::PHYSICS);
+    tw->tween_property(plat, "position", Vector2(60, 8), 1.0);  // 1 px a tick
+    auto* rider = w.body(Vector2(0, -8), Vector2(14, 16));
+    auto* walker = w.body(Vector2(200, -8), Vector2(14, 16));
+    for (ScriptedBody* b : {rider, walker})
+        b->on_tick = [](ScriptedBody& s) {
+            s.velocity.y = std::min(s.velocity.y + 25.0, 280.0);
+            s.move_and_slide();
+        };
+    w.tick(30);
+    // The tween moves the platform after the bodies' steps, so the rider follows one tick later.
+    EXPECT_NEAR(plat->get_position().x, 30.0, 1e-9);
+    EXPECT_NEAR(rider->get_position().x, 29.0, 1e-9);
+    EXPECT_TRUE(rider->is_on_floor());
+    EXPECT_NEAR(walker->get_position().x, 200.0 - 29 * 0.5, 1e-9);  // carried from its second tick
+    EXPECT_EQ(walker->get_platform_velocity(), Vector2(-30, 0));
 }
 
 TEST(CharacterBody, TestMove) {
