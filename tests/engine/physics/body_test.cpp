@@ -333,3 +333,69 @@ TEST(CharacterBody, BadInputNeitherCrashesNorHangs) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+// Bodies thrown around a field of boxes never end a tick inside one and never leave the field.
+TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
+    World w;
+    uint32_t seed = 99;
+    auto rnd = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * double(seed >> 8) / double(1u << 24);
+    };
+    std::vector<StaticBody2D*> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.push_back(w.box(Vector2(rnd(-300, 300), rnd(-300, 300)), Vector2(rnd(4, 60), rnd(4, 60))));
+    for (Vector2 wall : {Vector2(0, 330), Vector2(0, -330)}) boxes.push_back(w.box(wall, Vector2(700, 40)));
+    for (Vector2 wall : {Vector2(330, 0), Vector2(-330, 0)}) boxes.push_back(w.box(wall, Vector2(40, 700)));
+    std::vector<ScriptedBody*> bodies;
+    int tick = 0;
+    for (int i = 0; i < 24; ++i) {
+        Vector2 at(rnd(-300, 300), rnd(-300, 300));
+        Vector2 size(rnd(6, 20), rnd(6, 20));
+        if (!PhysicsSpace::for_tree(&w.tree)->intersect_shape(
+                 [&] {
+                     geom::Convex c;
+                     c.count = 4;
+                     Vector2 h = size * 0.5 + Vector2(1, 1);
+                     c.pts = {at - h, at + Vector2(h.x, -h.y), at + h, at + Vector2(-h.x, h.y)};
+                     return c;
+                 }(),
+                 1, true, false)
+                 .empty())
+            continue;
+        ScriptedBody* b = w.body(at, size);
+        b->on_tick = [&](ScriptedBody& s) {
+            if (tick % 30 == 0) s.velocity = Vector2(rnd(-1800, 1800), rnd(-1800, 1800));  // up to 30 px a tick
+            if (tick % 90 == 45) s.up_direction = Vector2(rnd(-1, 1), rnd(-1, 1)).normalized();
+            s.velocity.y += 25;
+            s.move_and_slide();
+        };
+        bodies.push_back(b);
+    }
+    ASSERT_GT(bodies.size(), 10u);
+    int inside = 0;
+    for (tick = 0; tick < 400; ++tick) {
+        w.tick();
+        for (ScriptedBody* b : bodies) {
+            Vector2 p = b->get_position();
+            ASSERT_TRUE(p.is_finite());
+            ASSERT_LT(std::abs(p.x), 350.0) << "escaped at tick " << tick;
+            ASSERT_LT(std::abs(p.y), 350.0) << "escaped at tick " << tick;
+            auto* shape = static_cast<CollisionShape2D*>(b->get_child(0));
+            Vector2 h = std::static_pointer_cast<RectangleShape2D>(shape->get_shape())->get_size() * 0.5 - Vector2(0.01, 0.01);
+            geom::Convex c;
+            c.count = 4;
+            c.pts = {p - h, p + Vector2(h.x, -h.y), p + h, p + Vector2(-h.x, h.y)};
+            auto hits = PhysicsSpace::for_tree(&w.tree)->intersect_shape(c, 1, true, false, 8, {b->get_instance_id()});
+            for (auto& hit : hits)
+                if (dynamic_cast<StaticBody2D*>(hit.get_collider())) ++inside;
+        }
+    }
+    EXPECT_EQ(inside, 0);
+}
+
+}  // namespace
+}  // namespace eng
