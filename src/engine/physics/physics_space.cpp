@@ -19,7 +19,7 @@ struct PhysicsSpace::ObjectRec {
     std::vector<uint32_t> colliders;
     Transform2D xform;
     bool pending = false;
-    bool reset = false;
+    uint8_t reset = 0;  // RESET_OWN: its own overlaps end; RESET_OTHERS: it leaves every area
     bool teleported = false;
     Vector2 velocity;
     Vector2 last_origin;
@@ -340,7 +340,7 @@ void PhysicsSpace::remove_object(CollisionObject2D* o, bool emit) {
 void PhysicsSpace::object_changed(CollisionObject2D* o, bool reset_overlaps) {
     ObjectRec* r = rec_of(o);
     if (!r) return;
-    if (reset_overlaps) r->reset = true;
+    if (reset_overlaps) r->reset |= RESET_OWN | RESET_OTHERS;
     if (!r->pending) {
         r->pending = true;
         dirty_objects_.push_back(r->id);
@@ -365,7 +365,10 @@ void PhysicsSpace::object_moved_to(CollisionObject2D* o, const Transform2D& glob
     refresh_world(*r, global);
 }
 
-void PhysicsSpace::area_flags_changed(Area2D* a, bool turned_off) { object_changed(a, turned_off); }
+void PhysicsSpace::area_flags_changed(Area2D* a, bool monitoring_off, bool monitorable_off) {
+    object_changed(a, false);
+    if (ObjectRec* r = rec_of(a)) r->reset |= (monitoring_off ? RESET_OWN : 0) | (monitorable_off ? RESET_OTHERS : 0);
+}
 
 void PhysicsSpace::add_grid(TileMapLayer* layer) {
     if (!layer || std::find(grids_.begin(), grids_.end(), layer) != grids_.end()) return;
@@ -407,16 +410,18 @@ void PhysicsSpace::remove_notifier(VisibleOnScreenNotifier2D* n) {
     release_if_unused();
 }
 
-void PhysicsSpace::leave_all_overlaps(ObjectRec& r) {
+void PhysicsSpace::leave_all_overlaps(ObjectRec& r, uint8_t which) {
     struct Exit {
         ObjectID area, other;
         bool other_is_area;
     };
     std::vector<Exit> exits;
-    for (const auto& ov : r.overlaps) exits.push_back({r.id, ov.id, ov.is_area});
-    r.overlaps.clear();
+    if (which & RESET_OWN) {
+        for (const auto& ov : r.overlaps) exits.push_back({r.id, ov.id, ov.is_area});
+        r.overlaps.clear();
+    }
     for (ObjectRec* a : order_) {
-        if (a == &r) continue;
+        if (a == &r || !(which & RESET_OTHERS)) continue;
         auto n = std::erase_if(a->overlaps, [&](const ObjectRec::Overlap& ov) { return ov.id == r.id; });
         if (n) exits.push_back({a->id, r.id, r.kind == CollisionObject2D::Kind::AREA});
     }
@@ -797,8 +802,9 @@ void PhysicsSpace::apply_pending() {
         ObjectRec& r = *it->second;
         r.pending = false;
         if (r.reset) {
-            r.reset = false;
-            leave_all_overlaps(r);
+            uint8_t which = r.reset;
+            r.reset = 0;
+            leave_all_overlaps(r, which);
         }
         auto again = objects_.find(id);
         if (again != objects_.end()) rebuild(*again->second);

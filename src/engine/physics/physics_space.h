@@ -141,8 +141,9 @@ public:
     // Ray casts and other query users keep the space alive.
     void add_user();
     void remove_user();
-    // Monitoring or monitorable of an area changed.
-    void area_flags_changed(Area2D* a, bool monitoring_turned_off);
+    // Monitoring or monitorable of an area changed: turned off, what it saw leaves it, or it
+    // leaves the areas that saw it (at the end of the tick).
+    void area_flags_changed(Area2D* a, bool monitoring_off, bool monitorable_off);
     // An animatable body was teleported: it carries nothing this tick.
     void teleported(CollisionObject2D* o);
 
@@ -247,7 +248,9 @@ private:
     // Calls fn for every collider whose box overlaps `box` (each once), in a fixed order.
     void query(const Rect2& box, std::vector<const Collider*>& out) const;
     void apply_pending();
-    void leave_all_overlaps(ObjectRec& r);
+    static constexpr uint8_t RESET_OWN = 1, RESET_OTHERS = 2;
+    // Ends overlaps of r now, emitting the exits: its own (RESET_OWN), others' of it (RESET_OTHERS).
+    void leave_all_overlaps(ObjectRec& r, uint8_t which = RESET_OWN | RESET_OTHERS);
     void update_areas();
     void update_notifiers();
     // Marks objects whose shape nodes were moved, turned or scaled since their last build.

@@ -83,6 +83,25 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
     EXPECT_FALSE(a->has_overlapping_bodies());
 }
 
+TEST(Area, MonitorableOffHidesTheAreaButKeepsWhatItSees) {
+    Log log;
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {32, 32});
+    Area2D* b = make_area(w, "B", {8, 0}, {32, 32});
+    auto* body = w.box(Vector2(4, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    log.watch(b);
+    w.tick();
+    a->set_monitorable(false);
+    w.tick(2);
+    const std::vector<std::string> expected = {"1:A+B", "1:A+Box", "1:B+A", "1:B+Box", "2:B-A"};
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_TRUE(a->overlaps_area(b));
+    EXPECT_FALSE(b->overlaps_area(a));
+}
+
 TEST(Area, ShapeScaledByCodeIsPickedUpAtTheNextTick) {
     Log log;
     World w;
