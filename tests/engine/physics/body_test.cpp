@@ -366,7 +366,18 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
                  1, true, false)
                  .empty())
             continue;
-        ScriptedBody* b = w.body(at, size);
+        ScriptedBody* b;
+        if (i % 3 == 0) {  // rounded bodies go through the bisection cast
+            b = new ScriptedBody();
+            b->set_position(at);
+            auto circle = std::make_shared<CircleShape2D>();
+            circle->set_radius(std::min(size.x, size.y) * 0.5);
+            test::add_shape(b, circle);
+            b->set_physics_process(true);
+            w.level->add_child(b);
+        } else {
+            b = w.body(at, size);
+        }
         b->on_tick = [&](ScriptedBody& s) {
             if (tick % 30 == 0) s.velocity = Vector2(rnd(-1800, 1800), rnd(-1800, 1800));  // up to 30 px a tick
             if (tick % 90 == 45) s.up_direction = Vector2(rnd(-1, 1), rnd(-1, 1)).normalized();
@@ -385,10 +396,16 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
             ASSERT_LT(std::abs(p.x), 350.0) << "escaped at tick " << tick;
             ASSERT_LT(std::abs(p.y), 350.0) << "escaped at tick " << tick;
             auto* shape = static_cast<CollisionShape2D*>(b->get_child(0));
-            Vector2 h = std::static_pointer_cast<RectangleShape2D>(shape->get_shape())->get_size() * 0.5 - Vector2(0.01, 0.01);
             geom::Convex c;
-            c.count = 4;
-            c.pts = {p - h, p + Vector2(h.x, -h.y), p + h, p + Vector2(-h.x, h.y)};
+            if (auto rect = std::dynamic_pointer_cast<RectangleShape2D>(shape->get_shape())) {
+                Vector2 h = rect->get_size() * 0.5 - Vector2(0.01, 0.01);
+                c.count = 4;
+                c.pts = {p - h, p + Vector2(h.x, -h.y), p + h, p + Vector2(-h.x, h.y)};
+            } else {
+                c.count = 1;
+                c.pts[0] = p;
+                c.radius = std::static_pointer_cast<CircleShape2D>(shape->get_shape())->get_radius() - 0.01;
+            }
             auto hits = PhysicsSpace::for_tree(&w.tree)->intersect_shape(c, 1, true, false, 8, {b->get_instance_id()});
             for (auto& hit : hits)
                 if (dynamic_cast<StaticBody2D*>(hit.get_collider())) ++inside;
