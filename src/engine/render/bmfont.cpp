@@ -1,13 +1,12 @@
 #include "engine/render/bmfont.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 
 #include "engine/io/files.h"
+#include "engine/io/image_codec.h"
 #include "engine/io/resource_loader.h"
 #include "engine/render/canvas.h"
 
@@ -80,7 +79,7 @@ bool safe_relative(const std::string& p) {
 }
 
 Ref<Texture2D> decode_page(const std::string& packaged, std::string& error) {
-    // The image loader when one is registered; otherwise a direct decode.
+    // Through the image loader, so that the page is shared with other users of the picture.
     std::string err;
     if (auto t = ResourceLoader::load_as<Texture2D>(packaged, &err)) return t;
     auto data = fs::read_packaged(packaged);
@@ -88,25 +87,12 @@ Ref<Texture2D> decode_page(const std::string& packaged, std::string& error) {
         error = "missing page picture '" + packaged + "'";
         return nullptr;
     }
-    auto* bytes = reinterpret_cast<const unsigned char*>(data->data());
-    int w = 0, h = 0, n = 0;
-    if (data->size() > size_t(1) << 30 || !stbi_info_from_memory(bytes, int(data->size()), &w, &h, &n)) {
-        error = "cannot read page picture '" + packaged + "'";
+    ImageResult r = decode_image(*data, MAX_PAGE_SIDE);
+    if (!r.ok()) {
+        error = "page picture '" + packaged + "': " + r.error;
         return nullptr;
     }
-    if (w <= 0 || h <= 0 || w > MAX_PAGE_SIDE || h > MAX_PAGE_SIDE) {
-        error = "page picture '" + packaged + "' is too large (" + std::to_string(w) + "x" + std::to_string(h) + ")";
-        return nullptr;
-    }
-    unsigned char* px = stbi_load_from_memory(bytes, int(data->size()), &w, &h, &n, 4);
-    if (!px) {
-        error = "cannot decode page picture '" + packaged + "'";
-        return nullptr;
-    }
-    Image img(w, h);
-    std::memcpy(img.pixels.data(), px, size_t(w) * size_t(h) * 4);
-    stbi_image_free(px);
-    auto t = std::make_shared<Texture2D>(std::move(img));
+    auto t = std::make_shared<Texture2D>(std::move(r.image));
     t->set_path(packaged);
     return t;
 }

@@ -1,5 +1,4 @@
-// PNG output of pictures (screenshots, golden images). Kept in one small function until the
-// file layer offers its own encoder.
+// PNG files of pictures (screenshots, golden images).
 #pragma once
 
 #include <string>
@@ -8,8 +7,8 @@
 
 namespace eng {
 
-// Writes img as an RGBA PNG at the absolute path (atomically: a temporary file, then a
-// rename). Returns false with `error` naming the path and the system's reason on failure.
+// Writes img as an RGBA PNG at the absolute path, atomically. Returns false with `error`
+// naming the path and the system's reason on failure.
 bool write_png_file(const Image& img, const std::string& path, std::string* error = nullptr);
 
 }  // namespace eng

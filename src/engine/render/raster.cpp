@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng::raster {
 
 namespace {
@@ -73,6 +77,33 @@ inline void put(uint32_t& d, uint32_t s, Blend blend) {
     d = blend_pixel(d, s, blend);
 }
 
+// Kept out of line so that the opaque-or-clear loop around it stays small.
+[[gnu::noinline]] void blend_span(uint32_t* dst, const uint32_t* src, int n);
+
+// Copies the opaque pixels of four source pixels over four destination pixels when each is
+// fully opaque or fully clear; false (nothing written) when one of them is translucent.
+inline bool select_opaque4(uint32_t* d, const uint32_t* s) {
+#if defined(__SSE2__)
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i a = _mm_srli_epi32(sv, 24);
+    __m128i t = _mm_and_si128(_mm_add_epi32(a, _mm_set1_epi32(1)), _mm_set1_epi32(0xfe));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(t, _mm_setzero_si128())) != 0xffff) return false;
+    __m128i m = _mm_srai_epi32(sv, 31);
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_and_si128(sv, m), _mm_andnot_si128(m, dv)));
+    return true;
+#else
+    uint32_t odd = 0;
+    for (int k = 0; k < 4; ++k) odd |= ((s[k] >> 24) + 1) & 0xfeu;
+    if (odd) return false;
+    for (int k = 0; k < 4; ++k) {
+        uint32_t m = 0u - (s[k] >> 31);
+        d[k] = (s[k] & m) | (d[k] & ~m);
+    }
+    return true;
+#endif
+}
+
 }  // namespace
 
 uint32_t blend_pixel(uint32_t dst, uint32_t src, Blend blend) {
@@ -110,6 +141,12 @@ uint32_t blend_pixel(uint32_t dst, uint32_t src, Blend blend) {
 }
 
 uint32_t modulate_pixel(uint32_t p, const Color& c) { return Mod(c).apply(p); }
+
+namespace {
+void blend_span(uint32_t* dst, const uint32_t* src, int n) {
+    for (int k = 0; k < n; ++k) dst[k] = blend_pixel(dst[k], src[k], Blend::MIX);
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -225,13 +262,27 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
             int du = dudx > 0 ? 1 : -1;
             u = std::clamp(u, int(umin), int(std::ceil(umax)) - 1);
             if (plain && blend == Blend::MIX) {
-                for (int x = xs; x < xe; ++x, u += du) {
+                int x = xs;
+                if (du == 1) {
+                    // Four pixels at a time; a group without translucent pixels is a plain
+                    // select, one with them is blended pixel by pixel.
+                    for (; x + 4 <= xe; x += 4, u += 4) {
+                        const uint32_t* s4 = srow + u;
+                        uint32_t* d4 = row + x;
+                        if (!select_opaque4(d4, s4)) blend_span(d4, s4, 4);
+                    }
+                }
+                for (; x < xe; ++x, u += du) {
                     uint32_t s = srow[u];
                     uint32_t a = s >> 24;
-                    if (a == 255)
-                        row[x] = s;
-                    else if (a != 0)
+                    // Pixel art is almost all fully clear or fully opaque: select without a
+                    // branch for those, and blend only the rare translucent pixel.
+                    if (uint8_t(a + 1) > 1) {
                         row[x] = blend_pixel(row[x], s, Blend::MIX);
+                        continue;
+                    }
+                    uint32_t m = 0u - (a >> 7);
+                    row[x] = (s & m) | (row[x] & ~m);
                 }
             } else {
                 for (int x = xs; x < xe; ++x, u += du) put(row[x], plain ? srow[u] : sh.shade(srow[u]), blend);

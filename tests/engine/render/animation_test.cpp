@@ -296,3 +296,68 @@ TEST(AnimatedSprite2D, BackwardsPlayStartsAtTheEnd) {
     EXPECT_EQ(s.spr->get_frame(), 0);
     EXPECT_FALSE(s.spr->is_playing());
 }
+
+// ---------------------------------------------------------------------------------------------
+
+#include "engine/render/cpu_particles2d.h"
+
+TEST(CPUParticles2D, EmitsEvenlyFallsAndFades) {
+    SceneTree tree;
+    auto* p = new CPUParticles2D();
+    p->set_amount(4);
+    p->lifetime = 1.0;
+    p->direction = {0, -1};
+    p->spread = 0;
+    p->initial_velocity_min = p->initial_velocity_max = 100;
+    p->gravity = {0, 100};
+    p->local_coords = true;
+    tree.get_root()->add_child(p);
+    tree.process_step(0.1);
+    EXPECT_EQ(p->get_alive_count(), 1);  // slots start at 0, 0.25, 0.5, 0.75
+    tree.process_step(0.2);
+    EXPECT_EQ(p->get_alive_count(), 2);
+    tree.process_step(0.5);
+    EXPECT_EQ(p->get_alive_count(), 4);
+    tree.process_step(0.3);  // 1.1 s: the first has died and started again at 1.0
+    EXPECT_EQ(p->get_alive_count(), 4);
+    EXPECT_NEAR(p->particles()[0].age, 0.1, 1e-9);
+    EXPECT_NEAR(p->particles()[1].age, 0.85, 1e-9);
+    // The oldest particle has flown up and is slowing down under gravity.
+    const auto& parts = p->particles();
+    EXPECT_NEAR(parts[1].velocity.y, -100 + 100 * parts[1].age, 1e-9);
+    EXPECT_LT(parts[1].position.y, 0);
+}
+
+TEST(CPUParticles2D, OneShotBurstsOnceThenFinishes) {
+    SceneTree tree;
+    auto* p = new CPUParticles2D();
+    p->set_amount(5);
+    p->one_shot = true;
+    p->explosiveness = 1.0;
+    p->lifetime = 0.5;
+    tree.get_root()->add_child(p);
+    int finished = 0;
+    p->finished.connect([&] { ++finished; });
+    tree.process_step(0.1);
+    EXPECT_EQ(p->get_alive_count(), 5);
+    for (int i = 0; i < 10; ++i) tree.process_step(0.1);
+    EXPECT_EQ(p->get_alive_count(), 0);
+    EXPECT_FALSE(p->is_emitting());
+    EXPECT_EQ(finished, 1);
+    p->set_emitting(true);  // another burst
+    tree.process_step(0.1);
+    EXPECT_EQ(p->get_alive_count(), 5);
+    // The same seed gives the same particles.
+    auto* q = new CPUParticles2D();
+    auto* r = new CPUParticles2D();
+    for (auto* e : {q, r}) {
+        e->initial_velocity_min = 10;
+        e->initial_velocity_max = 90;
+        e->spread = 180;
+        e->seed = 42;
+        tree.get_root()->add_child(e);
+    }
+    tree.process_step(0.4);
+    for (size_t i = 0; i < q->particles().size(); ++i)
+        EXPECT_EQ(q->particles()[i].velocity, r->particles()[i].velocity);
+}
