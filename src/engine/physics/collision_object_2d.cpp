@@ -10,10 +10,14 @@ ENG_REGISTER(CollisionShape2D)
 ENG_REGISTER(CollisionPolygon2D)
 
 namespace {
-// The node's names from the top of its tree (it may not have entered the tree yet).
+// The node's names from the top of its tree (it may not have entered the tree yet), and the
+// scene file it came from when it was instanced from one.
 std::string node_label(const Node* n) {
     std::string label = n->get_name();
     for (const Node* p = n->get_parent(); p && p->get_parent(); p = p->get_parent()) label = p->get_name() + "/" + label;
+    label = "'" + label + "'";
+    for (const Node* o = n; o; o = o->get_owner())
+        if (!o->get_scene_file_path().empty()) return label + " (scene " + o->get_scene_file_path() + ")";
     return label;
 }
 }  // namespace
@@ -154,7 +158,7 @@ void CollisionShape2D::append_pieces(int index, std::vector<LocalShape>& out) co
     std::string err;
     if (!shape_->get_convex(pieces, err)) {
         if (err != last_error_) {
-            push_error("CollisionShape2D '" + node_label(this) + "': " + err + "; it collides with nothing");
+            push_error("CollisionShape2D " + node_label(this) + ": " + err + "; it collides with nothing");
             last_error_ = err;
         }
         return;
@@ -199,7 +203,7 @@ void CollisionPolygon2D::set_polygon(const std::vector<Vector2>& p) {
 void CollisionPolygon2D::set_polygon_variant(const Variant& v) {
     std::vector<Vector2> pts;
     if (!variant_to_points(v, pts)) {
-        push_error("CollisionPolygon2D '" + node_label(this) + "': polygon must be a list of [x, y] pairs, got " +
+        push_error("CollisionPolygon2D " + node_label(this) + ": polygon must be a list of [x, y] pairs, got " +
                    v.to_string());
         pts.clear();
     }
@@ -252,7 +256,7 @@ void CollisionPolygon2D::append_pieces(int index, std::vector<LocalShape>& out) 
     }
     if (!err.empty()) {
         if (err != last_error_) {
-            push_error("CollisionPolygon2D '" + node_label(this) + "': " + err + "; it collides with nothing");
+            push_error("CollisionPolygon2D " + node_label(this) + ": " + err + "; it collides with nothing");
             last_error_ = err;
         }
         return;

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/tween.h"
+#include "engine/scene/packed_scene.h"
 #include "physics_test_util.h"
 
 namespace eng {
@@ -412,6 +413,35 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
         }
     }
     EXPECT_EQ(inside, 0);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(CollisionShape2D, DegenerateShapeFromASceneNamesNodeAndFile) {
+    std::vector<std::string> errors;
+    LogSink old = set_log_sink([&](LogLevel l, const std::string& m) {
+        if (l == LogLevel::ERROR) errors.push_back(m);
+    });
+    PackedScene scene;
+    std::vector<std::string> parse_errors;
+    ASSERT_TRUE(scene.parse(R"({
+      "resources": {"Flat": {"type": "RectangleShape2D", "properties": {"size": [12, 0]}}},
+      "root": {"name": "Goomba", "type": "CharacterBody2D", "children": [
+        {"name": "Hitbox", "type": "CollisionShape2D", "properties": {"shape": {"$sub": "Flat"}}}]}})",
+                            "Scenes/Test/Goomba", parse_errors));
+    World w;
+    auto root = scene.instantiate();
+    root->set_scene_file_path("Scenes/Test/Goomba");
+    w.level->add_child(root.release());
+    w.tick();
+    set_log_sink(old);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("/Goomba/Hitbox' (scene Scenes/Test/Goomba): rectangle size"), std::string::npos)
+        << errors[0];
 }
 
 }  // namespace
