@@ -13,14 +13,16 @@
 //      body moved by code); an AnimatableBody2D's displacement since the last step becomes its
 //      velocity (zero after a teleport), which is what stands on it is carried by next tick;
 //   2. area overlaps are recomputed; then, area by area in the order the areas entered the
-//      tree, first the exits (in the order those objects had entered the area) and then the
-//      enters (in the order the objects entered the tree) are emitted;
+//      tree, first its exits and then its enters are emitted, each in the order the other
+//      objects entered the tree;
 //   3. on-screen notifiers are compared with the current view;
 //   4. the changes made during the tick (shapes, layers, masks, monitoring, one-way, tile map
-//      cells) are applied. Changes made between ticks are applied before the next query made
-//      between ticks, and at the latest when the next tick begins (its physics_frame signal). An object whose shape was switched off or whose monitoring was
-//      turned off leaves every overlap at this point (exits are emitted), so switching it off
-//      and on again raises enter again for what still overlaps.
+//      cells) are applied. A shape switched off ends every overlap of its object at this point
+//      (the exits are emitted here), monitoring turned off ends what the area saw, monitorable
+//      turned off ends what saw the area; so switching off and on again raises enter again for
+//      what still overlaps.
+// Changes made between ticks are applied before the next query made between ticks, and at the
+// latest as the next tick begins (its physics_frame signal), before any node's step.
 //
 // Broad phase: a spatial hash of 64 px cells over the objects' shapes; tile map layers answer
 // for the cells they cover from their own quadrants. Candidates are visited in a fixed order, so
