@@ -48,17 +48,17 @@ class VisibleOnScreenNotifier2D;
 
 // One convex collision piece in world coordinates.
 struct Collider {
-    Node2D* node = nullptr;                 // the owner: a CollisionObject2D or a TileMapLayer
-    CollisionObject2D* object = nullptr;    // null for tile colliders
+    Node2D* node = nullptr;                     // the owner: a CollisionObject2D or a TileMapLayer
+    CollisionObject2D* object = nullptr;        // null for tile colliders
     const class PhysicsBody2D* body = nullptr;  // the object when it is a body (exceptions)
     ObjectID node_id = 0;
-    uint32_t order = 0;                     // registration order of the owner (for sorting)
-    int shape = 0;                          // shape index within the owner
-    Vector2i cell;                          // tile colliders: the first cell covered
-    LocalShape local;                       // in the owner's coordinates
+    uint32_t order = 0;  // registration order of the owner (for sorting)
+    int shape = 0;       // shape index within the owner
+    Vector2i cell;       // tile colliders: the first cell covered
+    LocalShape local;    // in the owner's coordinates
     geom::Convex world;
     Rect2 aabb;
-    Vector2 one_way_up{0, -1};              // world direction
+    Vector2 one_way_up{0, -1};  // world direction
     uint32_t layer = 0;
     uint32_t mask = 0;
     bool is_area = false;
@@ -73,10 +73,10 @@ struct Collider {
 // The result of a test move (see PhysicsSpace::test_motion).
 struct MotionResult {
     bool collided = false;
-    Vector2 travel;      // safe part of the motion plus the recovery out of overlaps
-    Vector2 remainder;   // the rest of the motion
-    Vector2 normal;      // contact normal, pointing away from the collider
-    Vector2 point;       // contact point on the collider
+    Vector2 travel;     // safe part of the motion plus the recovery out of overlaps
+    Vector2 remainder;  // the rest of the motion
+    Vector2 normal;     // contact normal, pointing away from the collider
+    Vector2 point;      // contact point on the collider
     double depth = 0.0;
     Vector2 collider_velocity;
     ObjectID collider_id = 0;
@@ -168,7 +168,8 @@ public:
                             const std::vector<ObjectID>& exclude = {}, bool hit_from_inside = false);
     // Objects whose shapes contain the point (at most max_results).
     std::vector<ShapeQueryResult> intersect_point(const Vector2& p, uint32_t mask, bool bodies, bool areas,
-                                                  int max_results = 32, const std::vector<ObjectID>& exclude = {});
+                                                  int max_results = 32,
+                                                  const std::vector<ObjectID>& exclude = {});
     // Objects whose shapes overlap a convex shape given in world coordinates.
     std::vector<ShapeQueryResult> intersect_shape(const geom::Convex& shape, uint32_t mask, bool bodies,
                                                   bool areas, int max_results = 32,
@@ -196,7 +197,10 @@ public:
     // Installs the provider (null removes it).
     static void set_view_provider(ViewProvider p);
     // The view used when no provider answers.
-    void set_view_rect(const Rect2& r) { view_rect_ = r; has_view_rect_ = true; }
+    void set_view_rect(const Rect2& r) {
+        view_rect_ = r;
+        has_view_rect_ = true;
+    }
     // The view a node is seen in; false when nothing is known (then nothing is on screen).
     bool get_view_rect(const Node* node, Rect2& out) const;
 
@@ -257,8 +261,8 @@ private:
     void update_notifiers();
     // Marks objects whose shape nodes were moved, turned or scaled since their last build.
     void poll_shape_nodes();
-    bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions, const Collider& c,
-                      const std::vector<ObjectID>& exclude) const;
+    bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions,
+                      const Collider& c, const std::vector<ObjectID>& exclude) const;
 };
 
 }  // namespace eng

@@ -70,7 +70,7 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
         if (tick == 3) shape->set_disabled(true);
         if (tick == 4) shape->set_disabled(false);
         if (tick == 6) a->set_monitoring(false);
-        if (tick == 6) a->set_monitoring(true);  // off and on in one tick
+        if (tick == 6) a->set_monitoring(true);       // off and on in one tick
         if (tick == 8) body->set_collision_layer(2);  // no longer in the area's mask
     };
     driver->set_physics_process(true);
@@ -78,7 +78,8 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
     w.tick(9);
     // A shape switched off leaves at the end of that tick; switched on, it is applied at the end
     // of the tick and enters at the next one. A layer change is seen by the next tick's overlaps.
-    const std::vector<std::string> expected = {"1:A+Box", "3:A-Box", "5:A+Box", "6:A-Box", "7:A+Box", "9:A-Box"};
+    const std::vector<std::string> expected = {"1:A+Box", "3:A-Box", "5:A+Box",
+                                               "6:A-Box", "7:A+Box", "9:A-Box"};
     EXPECT_EQ(log.lines, expected);
     EXPECT_FALSE(a->has_overlapping_bodies());
 }
@@ -168,7 +169,8 @@ TEST(PhysicsSpace, PointAndShapeQueries) {
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].get_collider(), box);
     EXPECT_EQ(hits[1].get_collider(), zone);
-    EXPECT_TRUE(space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, false, 32, {box->get_instance_id()}).empty());
+    EXPECT_TRUE(
+        space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, false, 32, {box->get_instance_id()}).empty());
     EXPECT_TRUE(space->intersect_point(Vector2(8, 8), 0xFFFFFFFF, true, true).empty());  // on the edge only
     geom::Convex probe;
     probe.count = 1;

@@ -165,9 +165,15 @@ TEST(CharacterBody, OneWayPlatformStopsOnlyFromAbove) {
         EXPECT_FALSE(ever_blocked);
         EXPECT_EQ(b->is_on_floor(), c.outcome == LANDS);
         switch (c.outcome) {
-            case LANDS: EXPECT_NEAR(b->get_position().y, -8.0, 1e-6); break;
-            case PASSES_UP: EXPECT_LT(b->get_position().y, -8.0); break;
-            case PASSES_SIDEWAYS: EXPECT_GT(b->get_position().x, 64.0 + 7.0); break;
+            case LANDS:
+                EXPECT_NEAR(b->get_position().y, -8.0, 1e-6);
+                break;
+            case PASSES_UP:
+                EXPECT_LT(b->get_position().y, -8.0);
+                break;
+            case PASSES_SIDEWAYS:
+                EXPECT_GT(b->get_position().x, 64.0 + 7.0);
+                break;
         }
     }
 }
@@ -277,7 +283,8 @@ std::vector<Vector2> scenario() {
     b->on_tick = [&](ScriptedBody& s) {
         ++tick;
         double dir = (tick / 150) % 2 ? -1.0 : 1.0;
-        s.velocity.x = move_toward(s.velocity.x, 160.0 * dir, 1.25 + (sign(s.velocity.x) != dir ? 6.75 : 0.0));
+        s.velocity.x =
+            move_toward(s.velocity.x, 160.0 * dir, 1.25 + (sign(s.velocity.x) != dir ? 6.75 : 0.0));
         if (s.is_on_floor() && tick % 37 == 0) s.velocity.y = -330.0;
         s.velocity.y = std::min(s.velocity.y + (s.velocity.y < 0 ? 11.0 : 25.0), 280.0);
         s.move_and_slide();
@@ -356,15 +363,16 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
     for (int i = 0; i < 24; ++i) {
         Vector2 at(rnd(-300, 300), rnd(-300, 300));
         Vector2 size(rnd(6, 20), rnd(6, 20));
-        if (!PhysicsSpace::for_tree(&w.tree)->intersect_shape(
-                 [&] {
-                     geom::Convex c;
-                     c.count = 4;
-                     Vector2 h = size * 0.5 + Vector2(1, 1);
-                     c.pts = {at - h, at + Vector2(h.x, -h.y), at + h, at + Vector2(-h.x, h.y)};
-                     return c;
-                 }(),
-                 1, true, false)
+        if (!PhysicsSpace::for_tree(&w.tree)
+                 ->intersect_shape(
+                     [&] {
+                         geom::Convex c;
+                         c.count = 4;
+                         Vector2 h = size * 0.5 + Vector2(1, 1);
+                         c.pts = {at - h, at + Vector2(h.x, -h.y), at + h, at + Vector2(-h.x, h.y)};
+                         return c;
+                     }(),
+                     1, true, false)
                  .empty())
             continue;
         ScriptedBody* b;
@@ -380,7 +388,8 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
             b = w.body(at, size);
         }
         b->on_tick = [&](ScriptedBody& s) {
-            if (tick % 30 == 0) s.velocity = Vector2(rnd(-1800, 1800), rnd(-1800, 1800));  // up to 30 px a tick
+            if (tick % 30 == 0)
+                s.velocity = Vector2(rnd(-1800, 1800), rnd(-1800, 1800));  // up to 30 px a tick
             if (tick % 90 == 45) s.up_direction = Vector2(rnd(-1, 1), rnd(-1, 1)).normalized();
             s.velocity.y += 25;
             s.move_and_slide();
@@ -407,7 +416,8 @@ TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
                 c.pts[0] = p;
                 c.radius = std::static_pointer_cast<CircleShape2D>(shape->get_shape())->get_radius() - 0.01;
             }
-            auto hits = PhysicsSpace::for_tree(&w.tree)->intersect_shape(c, 1, true, false, 8, {b->get_instance_id()});
+            auto hits = PhysicsSpace::for_tree(&w.tree)->intersect_shape(c, 1, true, false, 8,
+                                                                         {b->get_instance_id()});
             for (auto& hit : hits)
                 if (dynamic_cast<StaticBody2D*>(hit.get_collider())) ++inside;
         }
