@@ -348,9 +348,12 @@ public:
             if (args.size() == n) return true;
             return fail(std::string(w) + " takes " + std::to_string(n) + " numbers, got " + std::to_string(args.size()));
         };
-        auto to_int = [](double d) {
-            if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())))
+        bool in_range = true;
+        auto to_int = [&](double d) {
+            if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))) {
+                in_range = false;
                 return 0;
+            }
             return int(d);
         };
         if (w == "Vector2") {
@@ -372,6 +375,7 @@ public:
         } else {
             return fail("unknown type '" + std::string(w) + "'");
         }
+        if (!in_range) return fail(std::string(w) + " component out of the integer range");
         return true;
     }
 
@@ -556,6 +560,29 @@ void ConfigFile::erase_section_key(const std::string& section, const std::string
     if (s->keys.empty()) erase_section(section);
 }
 
+Dictionary ConfigFile::to_dictionary() const {
+    Dictionary out;
+    for (const auto& s : sections_) {
+        Dictionary keys;
+        for (const auto& kv : s.keys) keys.set(kv.first, kv.second);
+        out.set(s.name, keys);
+    }
+    return out;
+}
+
+void ConfigFile::set_from_dictionary(const Dictionary& sections) {
+    sections_.clear();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Variant& name = sections.key_at(i);
+        const std::string section = name.is(VariantType::STRING) ? name.as_string() : name.to_string();
+        const Dictionary& keys = sections.value_at(i).as_dictionary();
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Variant& key = keys.key_at(k);
+            set_value(section, key.is(VariantType::STRING) ? key.as_string() : key.to_string(), keys.value_at(k));
+        }
+    }
+}
+
 bool ConfigFile::parse(std::string_view text) {
     std::vector<Section> parsed;
     Section* current = nullptr;
@@ -657,7 +684,11 @@ std::string ConfigFile::encode() const {
     for (const Section* s : order) {
         if (!first) out += '\n';
         first = false;
-        if (!s->name.empty()) out += "[" + name_text(s->name, true) + "]\n";
+        if (!s->name.empty()) {
+            out += '[';
+            out += name_text(s->name, true);
+            out += "]\n";
+        }
         for (const auto& kv : s->keys) {
             out += name_text(kv.first, false);
             out += '=';

@@ -56,6 +56,11 @@ public:
     void erase_section(const std::string& section);
     void erase_section_key(const std::string& section, const std::string& key);
     void clear() { sections_.clear(); }
+    // The whole file as a dictionary of sections, each a dictionary of keys, in file order.
+    Dictionary to_dictionary() const;
+    // Replaces the contents with a dictionary of sections of keys (non-dictionary sections and
+    // nil values are skipped; non-string names use their readable text).
+    void set_from_dictionary(const Dictionary& sections);
 
     // Replaces the contents with the parsed text. On error returns false, keeps the previous
     // contents, and last_error() names the line and what is wrong there.

@@ -76,7 +76,7 @@ TEST(ValueNotation, ReadsLooseSpellingsAndSpecialNumbers) {
 TEST(ValueNotation, MalformedTextGivesAnErrorNotAValue) {
     const char* bad[] = {"",           "[1, 2",         "{\"a\" 1}",  "\"open",   "Vector2(1)",
                          "Vector2i(1, \"x\")", "Banana(1)", "truth",    "1 2",     "\"\\q\"",
-                         "{\"a\": }",  "[,]",           "\"\\u12\"", "-",       "NodePath(3)"};
+                         "{\"a\": }",  "[,]", "Vector2i(1e10, 0)",           "\"\\u12\"", "-",       "NodePath(3)"};
     for (const char* text : bad) {
         VariantParse p = text_to_variant(text);
         EXPECT_FALSE(p.ok()) << text;
@@ -134,6 +134,14 @@ TEST(ConfigFile, ParsesSectionsKeysInOrderAndKeepsUnknownKeys) {
     ConfigFile again;
     ASSERT_TRUE(again.parse(cf.encode()));
     EXPECT_EQ(again.encode(), expected);
+
+    // The settings store works on the two-level dictionary form.
+    Dictionary d = cf.to_dictionary();
+    EXPECT_EQ(d.keys(), (std::vector<Variant>{"video", "game", "visuals"}));
+    EXPECT_EQ(d.get("video"), Variant(Dictionary{{"mode", 1}, {"scale", 2}}));
+    ConfigFile rebuilt;
+    rebuilt.set_from_dictionary(d);
+    EXPECT_EQ(rebuilt.encode(), expected);
 }
 
 TEST(ConfigFile, SetEraseAndOddNames) {
