@@ -49,6 +49,27 @@ private:
     size_t last_ = size_t(-1);
 };
 
+// A checked tile record and its place in the written order.
+struct Item {
+    uint64_t key;  // layer, column, row digit
+    char record[6];
+};
+
+// Least-significant-byte-first radix sort on the keys: stable (two records of one cell, which
+// no tile map holds, keep their order) and linear, where a comparison sort of a full level's
+// tiles was the largest cost of a save. Bytes that are the same in every key are skipped.
+void radix_sort(std::vector<Item>& items) {
+    std::vector<Item> scratch(items.size());
+    for (int shift = 0; shift < 48; shift += 8) {
+        size_t count[257] = {};
+        for (const Item& it : items) ++count[((it.key >> shift) & 0xff) + 1];
+        if (std::find(count + 1, count + 257, items.size()) != count + 257) continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const Item& it : items) scratch[count[(it.key >> shift) & 0xff]++] = it;
+        items.swap(scratch);
+    }
+}
+
 std::string sublevel_where(const std::string& where, int index) { return where + " sublevel " + std::to_string(index); }
 
 std::string chunk_where(const std::string& where, int layer, const std::string& key) {
@@ -94,30 +115,32 @@ eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map
     std::vector<LayerChunks> layers(kLevelLayerCount);
     std::string error;
 
-    // Tiles by layer, column, row.
-    std::vector<uint32_t> order(sublevel.tiles.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const LevelTile& p = sublevel.tiles[a];
-        const LevelTile& q = sublevel.tiles[b];
-        if (p.layer != q.layer) return p.layer < q.layer;
-        if (p.cell.x != q.cell.x) return p.cell.x < q.cell.x;
-        return p.cell.y < q.cell.y;
-    });
-    for (uint32_t i : order) {
-        const LevelTile& t = sublevel.tiles[i];
+    // Tiles by layer, column, row. One sequential pass checks each tile and makes its record,
+    // so the sort moves small items and never goes back to the (often hash-ordered) cells.
+    std::vector<Item> items;
+    items.reserve(sublevel.tiles.size());
+    for (const LevelTile& t : sublevel.tiles) {
         if (t.source == kBoundaryTileSource) continue;
         if (t.layer < 0 || t.layer >= kLevelLayerCount) {
             eng::push_warning(where + ": tile on layer " + std::to_string(t.layer) + " not stored");
             continue;
         }
-        // Checked before the chunk is made, so a tile that is not stored leaves no empty chunk.
+        Item item;
         std::string record;
         if (!append_tile_record(record, t.cell, t.source, t.atlas, &error)) {
             eng::push_warning(where + " layer " + std::to_string(t.layer) + ": " + error + "; not stored");
             continue;
         }
-        layers[size_t(t.layer)].at(chunk_of_column(t.cell.x)).tiles += record;
+        std::copy(record.begin(), record.end(), item.record);
+        item.key = (uint64_t(t.layer) << 40) | (uint64_t(uint32_t(t.cell.x) ^ 0x80000000u) << 8) |
+                   uint64_t(t.cell.y + kRowOffset);
+        items.push_back(item);
+    }
+    radix_sort(items);
+    for (const Item& item : items) {
+        const auto layer = size_t(item.key >> 40);
+        const auto column = int32_t(uint32_t((item.key >> 8) & 0xffffffffu) ^ 0x80000000u);
+        layers[layer].at(chunk_of_column(column)).tiles.append(item.record, 6);
     }
 
     for (const LevelEntity& e : sublevel.entities) {

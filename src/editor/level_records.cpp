@@ -1,6 +1,7 @@
 #include "editor/level_records.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "editor/level_digits.h"
 
@@ -10,7 +11,11 @@ namespace {
 
 bool digit_ok(int64_t v) { return v >= 0 && v <= 63; }
 
-std::string cell_text(eng::Vector2i c) { return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")"; }
+std::string cell_text(eng::Vector2i c) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "(%d, %d)", c.x, c.y);
+    return buf;
+}
 
 // The two position digits of a cell in its chunk; false when the row does not fit.
 bool position_digits(eng::Vector2i cell, char out[2], std::string* error, const char* what) {
