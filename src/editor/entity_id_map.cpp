@@ -36,6 +36,13 @@ EntityIDMap& class_map() {
 
 }  // namespace
 
+std::string packaged_scene_name(std::string_view path) {
+    if (path.rfind("res://", 0) == 0) path.remove_prefix(6);
+    constexpr std::string_view ext = ".scene.json";
+    if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext) path.remove_suffix(ext.size());
+    return std::string(path);
+}
+
 std::string offset_text(eng::Vector2i offset) { return std::to_string(offset.x) + "," + std::to_string(offset.y); }
 
 std::optional<eng::Vector2i> parse_offset_text(std::string_view text) {
@@ -82,7 +89,7 @@ EntityIDMap EntityIDMap::parse(std::string_view json_text, const std::string& wh
             eng::push_warning(where + ": entity id \"" + id + "\" given twice, the later one skipped");
             continue;
         }
-        map.entries_.push_back({id, arr->at(0).as_string(), *offset});
+        map.entries_.push_back({id, packaged_scene_name(arr->at(0).as_string()), *offset});
     }
     return map;
 }
@@ -96,7 +103,8 @@ EntityIDMap EntityIDMap::load_packaged() {
     return parse(*text, EntityIDMapper::MAP_PATH);
 }
 
-std::string EntityIDMap::get_map_id(std::string_view scene) const {
+std::string EntityIDMap::get_map_id(std::string_view scene_path) const {
+    const std::string scene = packaged_scene_name(scene_path);
     for (const auto& e : entries_)
         if (e.scene == scene) return e.id;
     return "";

@@ -37,7 +37,8 @@ public:
     // The map of the packaged tree (MAP_PATH); empty with a warning when missing.
     static EntityIDMap load_packaged();
 
-    // The id of the first entry, in document order, whose scene is `scene`; "" when none.
+    // The id of the first entry, in document order, whose scene is `scene` (named with or
+    // without its file extension); "" when none.
     std::string get_map_id(std::string_view scene) const;
     // The entry of an id, or null.
     const EntityIDEntry* find(std::string_view id) const;
@@ -60,6 +61,10 @@ public:
 private:
     std::vector<EntityIDEntry> entries_;
 };
+
+// A scene's packaged name as the map stores it: without "res://" and without the ".scene.json"
+// of its file ("Scenes/Prefabs/Entities/Player").
+std::string packaged_scene_name(std::string_view path);
 
 // "x,y" for an offset, as the map stores it ("0,8" for the default).
 std::string offset_text(eng::Vector2i offset);
