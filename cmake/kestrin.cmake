@@ -30,7 +30,8 @@ endfunction()
 function(kestrin_link_modules target)
   foreach(lib ${ARGN})
     target_link_libraries(${target} PRIVATE ${lib})
-    target_link_options(${target} PRIVATE "LINKER:--whole-archive" "$<TARGET_FILE:${lib}>" "LINKER:--no-whole-archive")
+    # One option per library: CMake drops repeated identical options.
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:${lib}>,--no-whole-archive")
   endforeach()
 endfunction()
 
@@ -43,7 +44,12 @@ function(kestrin_test name)
   target_compile_definitions(${name} PRIVATE
     KESTRIN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/data"
     KESTRIN_TEST_GEN_DIR="${KESTRIN_GEN_DIR}"
-    KESTRIN_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    KESTRIN_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    KESTRIN_TEST_ROM="${CMAKE_BINARY_DIR}/kestrin-classic.nes")
+  # Tests read the generated packaged tree.
+  if(TARGET content)
+    add_dependencies(${name} content)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 

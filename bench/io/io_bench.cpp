@@ -43,7 +43,8 @@ BENCHMARK(BM_PackAndUnpack)->Arg(4 << 10)->Arg(256 << 10);
 Variant level_document() {
     Array levels;
     for (int i = 0; i < 5; ++i)
-        levels.push_back(Dictionary{{"Tiles", records(20000)}, {"Entities", records(2000)}, {"Data", "AAB=CCD=EEF="}});
+        levels.push_back(
+            Dictionary{{"Tiles", records(20000)}, {"Entities", records(2000)}, {"Data", "AAB=CCD=EEF="}});
     return Dictionary{{"Info", Dictionary{{"Name", "Bench"}, {"Author", "Me"}, {"Difficulty", 2}}},
                       {"Levels", levels}};
 }
@@ -73,7 +74,8 @@ BENCHMARK(BM_SettingsEncodeAndParse);
 void BM_PngEncodeDecode(benchmark::State& st) {
     Image sheet(256, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) sheet.set(x, y, Image::rgba(uint8_t((x / 8) * 32), uint8_t((y / 8) * 32), 0));
+        for (int x = 0; x < 256; ++x)
+            sheet.set(x, y, Image::rgba(uint8_t((x / 8) * 32), uint8_t((y / 8) * 32), 0));
     for (auto _ : st) benchmark::DoNotOptimize(decode_image(encode_png(sheet)));
 }
 BENCHMARK(BM_PngEncodeDecode);

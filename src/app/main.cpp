@@ -1,28 +1,33 @@
 // kestrin: the game's binary. Picks the packaged roots and the user folder, then runs the
 // first scene with the real-time loop, or headless with one tick per frame.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/options.h"
+#include "engine/audio/audio_backend_headless.h"
+#include "engine/audio/audio_backend_sdl.h"
 #include "engine/core/main_loop.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/input/input_script.h"
 #include "engine/io/files.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/json.h"
+#include "engine/platform/os.h"
+#include "core/startup.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
 
 namespace stdfs = std::filesystem;
 
-static std::string exe_dir() {
-    std::error_code ec;
-    stdfs::path p = stdfs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : p.parent_path().string();
-}
-
-static std::string default_user_dir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg) return (stdfs::path(xdg) / "kestrin").string();
-    const char* home = std::getenv("HOME");
-    return (stdfs::path(home && *home ? home : ".") / ".local/share/kestrin").string();
+// Writes the picture as PNG; false (reported) when it cannot be written.
+static bool save_screenshot(const eng::Viewport& vp, const std::string& file) {
+    std::string err;
+    if (eng::fs::write_file_atomic(file, eng::encode_png(vp.get_image()), &err)) return true;
+    std::fprintf(stderr, "kestrin: cannot write the screenshot: %s\n", err.c_str());
+    return false;
 }
 
 int main(int argc, char** argv) {
@@ -37,13 +42,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Packaged roots: the hand-written data/ tree and the assets the build generated.
-    std::string here = exe_dir();
-    std::string data = opt.data_dir;
-    if (data.empty()) data = stdfs::is_directory(stdfs::path(here) / "data") ? here + "/data" : KESTRIN_SOURCE_DATA_DIR;
-    eng::fs::set_packaged_roots({data, here + "/gen"});
+    // Packaged roots: the hand-written data/ tree and the assets the build generated. A build
+    // made outside the source tree still finds the sources' data/.
+    auto roots = eng::fs::default_packaged_roots(opt.data_dir);
+    if (opt.data_dir.empty() && (roots.empty() || stdfs::path(roots[0]).filename() != "data"))
+        roots.insert(roots.begin(), KESTRIN_SOURCE_DATA_DIR);
+    eng::fs::set_packaged_roots(roots);
+    eng::os::set_headless(opt.headless);
 
-    std::string user = opt.user_dir.empty() ? default_user_dir() : opt.user_dir;
+    std::string user = opt.user_dir.empty() ? eng::fs::default_user_dir() : opt.user_dir;
     std::error_code ec;
     stdfs::create_directories(user, ec);
     if (ec) {
@@ -59,19 +66,59 @@ int main(int argc, char** argv) {
         return errors.empty() ? 0 : 1;
     }
 
-    eng::SceneTree tree;
-    std::string load_error;
-    auto scene = eng::PackedScene::load(opt.scene, &load_error);
-    if (!scene) {
-        std::fprintf(stderr, "kestrin: cannot start scene '%s': %s\n", opt.scene.c_str(), load_error.c_str());
-        return 1;
+    // The game's actions and their default bindings.
+    if (auto text = eng::fs::read_packaged("InputMap.json")) {
+        eng::JsonParse doc = eng::json_parse(*text);
+        std::string map_error;
+        if (!doc.ok() || !eng::InputMap::get().load_from_dictionary(doc.value.as_dictionary(), map_error))
+            std::fprintf(stderr, "kestrin: InputMap.json: %s\n", doc.ok() ? map_error.c_str() : doc.error.c_str());
     }
-    eng::Node* first = tree.get_root()->add_child(scene->instantiate().release());
-    tree.set_current_scene(first);
+    eng::InputScript script;
+    if (!opt.input_script.empty()) {
+        std::string script_error;
+        if (!script.load_file(opt.input_script, script_error)) {
+            std::fprintf(stderr, "kestrin: %s\n", script_error.c_str());
+            return 1;
+        }
+        for (const auto& a : script.unknown_actions())
+            std::fprintf(stderr, "kestrin: %s: unknown action '%s'\n", opt.input_script.c_str(), a.c_str());
+    }
 
+    eng::SceneTree tree;
+    // The tree's root is the window's picture; the game viewport inside the root scene holds
+    // the game itself.
+    auto root_viewport = std::make_unique<eng::Viewport>();
+    root_viewport->set_size({384, 240});
+    tree.set_root(std::move(root_viewport));
+    eng::Input::get().attach(tree);
+    eng::HeadlessAudioBackend headless_audio;
+    eng::SdlAudioBackend device_audio;
+    if (opt.headless) {
+        headless_audio.attach(tree);
+    } else {
+        std::string audio_error;
+        if (device_audio.open(audio_error))
+            device_audio.attach(tree);
+        else {
+            std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
+            headless_audio.attach(tree);
+        }
+    }
+    kestrin::start_services(tree);
+    if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
+    auto* picture = static_cast<eng::Viewport*>(tree.get_root());
+
+    bool screenshot_failed = false;
     eng::MainLoop loop(tree);
-    if (opt.headless) return loop.run_fixed(opt.frames);
-    if (opt.frames > 0)
-        loop.poll = [&](uint64_t frame) { return frame < opt.frames; };
-    return loop.run_realtime(60.0);
+    loop.poll = [&](uint64_t frame) {
+        script.apply(frame);
+        return opt.frames == 0 || frame < opt.frames;
+    };
+    loop.present = [&] {
+        eng::Renderer::render_frame(*picture);
+        for (const auto& shot : opt.screenshots)
+            if (shot.frame == loop.frames_run() && !save_screenshot(*picture, shot.file)) screenshot_failed = true;
+    };
+    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(60.0);
+    return screenshot_failed ? 1 : code;
 }

@@ -12,6 +12,8 @@ std::string usage() {
            "  --data-dir DIR      the hand-written packaged tree (default: found next to the binary)\n"
            "  --scene PATH        start this packaged scene (default Wrapper)\n"
            "  --frames N          quit with status 0 after N frames\n"
+           "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
+           "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
            "  --help              this text\n";
 }
@@ -34,6 +36,20 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             if (!value(opt.user_dir)) return false;
         } else if (a == "--data-dir") {
             if (!value(opt.data_dir)) return false;
+        } else if (a == "--screenshot") {
+            std::string v;
+            if (!value(v)) return false;
+            size_t colon = v.find(':');
+            Options::Screenshot shot;
+            auto [p, ec] = std::from_chars(v.data(), v.data() + (colon == std::string::npos ? 0 : colon), shot.frame);
+            if (colon == std::string::npos || colon + 1 >= v.size() || ec != std::errc() || p != v.data() + colon) {
+                error = "--screenshot expects FRAME:FILE, got '" + v + "'";
+                return false;
+            }
+            shot.file = v.substr(colon + 1);
+            opt.screenshots.push_back(shot);
+        } else if (a == "--input") {
+            if (!value(opt.input_script)) return false;
         } else if (a == "--scene") {
             if (!value(opt.scene)) return false;
         } else if (a == "--frames") {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrin {
 
@@ -13,6 +14,12 @@ struct Options {
     std::string user_dir;
     std::string data_dir;
     std::string scene = "Wrapper";
+    std::string input_script;  // headless: timed action presses
+    struct Screenshot {
+        uint64_t frame = 0;
+        std::string file;
+    };
+    std::vector<Screenshot> screenshots;  // pictures to write at given frames
     uint64_t frames = 0;  // 0: run until quit
 };
 

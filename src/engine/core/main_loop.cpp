@@ -52,6 +52,7 @@ int MainLoop::run_realtime(double frame_cap) {
         double since = std::chrono::duration<double>(clock::now() - fps_start).count();
         if (since >= 1.0) {
             fps_ = double(fps_frames) / since;
+            tree_.set_frames_per_second(fps_);
             fps_frames = 0;
             fps_start = clock::now();
         }

@@ -19,9 +19,10 @@ struct ObjectTable {
     std::vector<uint32_t> free;
     size_t live = 0;
 };
+// Never destroyed: objects owned by other static singletons may be freed after it would be.
 ObjectTable& table() {
-    static ObjectTable t;
-    return t;
+    static ObjectTable* t = new ObjectTable();
+    return *t;
 }
 }  // namespace
 
@@ -123,8 +124,8 @@ Variant ClassInfo::property_default(std::string_view n) const {
 
 namespace {
 std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& classes() {
-    static std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> m;
-    return m;
+    static auto* m = new std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>();
+    return *m;
 }
 }  // namespace
 

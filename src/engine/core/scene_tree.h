@@ -70,6 +70,9 @@ public:
     // The unscaled length of the tick or frame being processed (for timers that ignore the
     // time scale).
     double get_unscaled_delta() const { return unscaled_delta_; }
+    // The frames-per-second reading of the main loop (60 in fixed-step runs).
+    double get_frames_per_second() const { return fps_; }
+    void set_frames_per_second(double fps) { fps_ = fps; }
 
     Signal<> process_frame;
     Signal<> physics_frame;
@@ -130,6 +133,7 @@ private:
     uint64_t process_frames_ = 0;
     double unpaused_time_ = 0.0;
     double unscaled_delta_ = 0.0;
+    double fps_ = 60.0;
     bool quit_requested_ = false;
     int exit_code_ = 0;
     bool input_handled_ = false;

@@ -9,6 +9,9 @@
 // A task is started by Node::start and owned by that node: it runs at once up to its first
 // wait, and when the node is freed the task is destroyed and never resumes. Tasks woken in the
 // same tick resume in the order they went to sleep (timers fire in creation order).
+// A lambda that is a coroutine keeps its captures in the lambda object, not in the task: the
+// lambda must outlive the task (never start a task from a temporary lambda). Member functions
+// and free functions taking their arguments by value have no such trap.
 #pragma once
 
 #include <coroutine>

@@ -26,7 +26,8 @@ std::string base64_encode(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        uint32_t n = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) | uint8_t(bytes[i + 2]);
+        uint32_t n = (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) |
+                     uint8_t(bytes[i + 2]);
         out += B64[(n >> 18) & 63];
         out += B64[(n >> 12) & 63];
         out += B64[(n >> 6) & 63];
@@ -51,7 +52,8 @@ std::string base64_encode(std::string_view bytes) {
 BytesResult base64_decode(std::string_view text) {
     BytesResult r;
     if (text.size() % 4 != 0) {
-        r.error = "Base64 text of " + std::to_string(text.size()) + " characters is not a multiple of 4 (truncated?)";
+        r.error = "Base64 text of " + std::to_string(text.size()) +
+                  " characters is not a multiple of 4 (truncated?)";
         return r;
     }
     r.bytes.reserve(text.size() / 4 * 3);
@@ -84,8 +86,8 @@ std::string zlib_compress(std::string_view bytes, int level) {
     level = std::clamp(level, -1, 9);
     uLongf cap = compressBound(uLong(bytes.size()));
     std::string out(cap, '\0');
-    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(bytes.data()),
-                       uLong(bytes.size()), level);
+    int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap,
+                       reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()), level);
     if (rc != Z_OK) return "";
     out.resize(cap);
     return out;
@@ -112,7 +114,8 @@ BytesResult zlib_inflate(std::string_view stream, size_t max_size) {
             if (rc == Z_BUF_ERROR)
                 r.error = "zlib stream is truncated";
             else
-                r.error = std::string("zlib stream is corrupt: ") + (zs.msg ? zs.msg : "error " + std::to_string(rc));
+                r.error = std::string("zlib stream is corrupt: ") +
+                          (zs.msg ? zs.msg : "error " + std::to_string(rc));
             return r;
         }
         size_t produced = sizeof buf - zs.avail_out;

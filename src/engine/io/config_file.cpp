@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/utf8.h"
 #include "engine/io/files.h"
 
 namespace eng {
@@ -35,33 +36,25 @@ std::string number_text(float v) {
     return s;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string quote(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char buf[8];
@@ -79,11 +72,21 @@ void write_value(std::string& out, const Variant& v) {
     switch (v.type()) {
         case VariantType::NIL:
         case VariantType::OBJECT:
-        case VariantType::RESOURCE: out += "null"; break;
-        case VariantType::BOOL: out += v.as_bool() ? "true" : "false"; break;
-        case VariantType::INT: out += std::to_string(v.as_int()); break;
-        case VariantType::FLOAT: out += number_text(v.as_float()); break;
-        case VariantType::STRING: out += quote(v.as_string()); break;
+        case VariantType::RESOURCE:
+            out += "null";
+            break;
+        case VariantType::BOOL:
+            out += v.as_bool() ? "true" : "false";
+            break;
+        case VariantType::INT:
+            out += std::to_string(v.as_int());
+            break;
+        case VariantType::FLOAT:
+            out += number_text(v.as_float());
+            break;
+        case VariantType::STRING:
+            out += quote(v.as_string());
+            break;
         case VariantType::VECTOR2: {
             Vector2 p = v.as_vector2();
             out += "Vector2(" + number_text(p.x) + ", " + number_text(p.y) + ")";
@@ -112,7 +115,9 @@ void write_value(std::string& out, const Variant& v) {
                    number_text(c.a) + ")";
             break;
         }
-        case VariantType::NODE_PATH: out += "NodePath(" + quote(v.as_node_path().text()) + ")"; break;
+        case VariantType::NODE_PATH:
+            out += "NodePath(" + quote(v.as_node_path().text()) + ")";
+            break;
         case VariantType::ARRAY: {
             out += '[';
             bool first = true;
@@ -208,14 +213,30 @@ public:
             if (at_end()) return unterminated();
             char e = text_[pos++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     uint32_t cp = 0;
                     if (!hex4(cp)) return false;
@@ -227,10 +248,11 @@ public:
                         if (lo < 0xDC00 || lo > 0xDFFF) return fail("bad surrogate pair in string");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     }
-                    append_utf8(out, cp);
+                    utf8_append(out, cp);
                     break;
                 }
-                default: return fail(std::string("unknown escape \\") + e + " in string");
+                default:
+                    return fail(std::string("unknown escape \\") + e + " in string");
             }
         }
     }
@@ -289,7 +311,8 @@ public:
         }
         double d = 0.0;
         auto r = std::from_chars(num.data(), num.data() + num.size(), d);
-        if (r.ptr != num.data() + num.size() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+        if (r.ptr != num.data() + num.size() ||
+            (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
             return fail("bad number '" + num + "'");
         out = Variant(d);
         return true;
@@ -346,11 +369,13 @@ public:
         }
         auto need = [&](size_t n) {
             if (args.size() == n) return true;
-            return fail(std::string(w) + " takes " + std::to_string(n) + " numbers, got " + std::to_string(args.size()));
+            return fail(std::string(w) + " takes " + std::to_string(n) + " numbers, got " +
+                        std::to_string(args.size()));
         };
         bool in_range = true;
         auto to_int = [&](double d) {
-            if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))) {
+            if (!(d >= double(std::numeric_limits<int>::min()) &&
+                  d <= double(std::numeric_limits<int>::max()))) {
                 in_range = false;
                 return 0;
             }
@@ -518,7 +543,9 @@ void ConfigFile::set_value(const std::string& section, const std::string& key, c
     s->keys.emplace_back(key, value);
 }
 
-bool ConfigFile::has_section(const std::string& section) const { return find(section) != nullptr; }
+bool ConfigFile::has_section(const std::string& section) const {
+    return find(section) != nullptr;
+}
 
 bool ConfigFile::has_section_key(const std::string& section, const std::string& key) const {
     const Section* s = find(section);
@@ -578,7 +605,8 @@ void ConfigFile::set_from_dictionary(const Dictionary& sections) {
         const Dictionary& keys = sections.value_at(i).as_dictionary();
         for (size_t k = 0; k < keys.size(); ++k) {
             const Variant& key = keys.key_at(k);
-            set_value(section, key.is(VariantType::STRING) ? key.as_string() : key.to_string(), keys.value_at(k));
+            set_value(section, key.is(VariantType::STRING) ? key.as_string() : key.to_string(),
+                      keys.value_at(k));
         }
     }
 }

@@ -43,7 +43,8 @@ VariantParse text_to_variant(std::string_view text);
 class ConfigFile {
 public:
     // The stored value, or def when the section or key is absent.
-    Variant get_value(const std::string& section, const std::string& key, const Variant& def = Variant()) const;
+    Variant get_value(const std::string& section, const std::string& key,
+                      const Variant& def = Variant()) const;
     // Stores a value (a new key goes last in its section, a new section last). A nil value
     // erases the key, and a section left empty by that disappears.
     void set_value(const std::string& section, const std::string& key, const Variant& value);

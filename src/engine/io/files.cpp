@@ -35,8 +35,12 @@ bool safe_relative(const std::string& p) {
 }
 }  // namespace
 
-void set_packaged_roots(std::vector<std::string> r) { roots() = std::move(r); }
-const std::vector<std::string>& packaged_roots() { return roots(); }
+void set_packaged_roots(std::vector<std::string> r) {
+    roots() = std::move(r);
+}
+const std::vector<std::string>& packaged_roots() {
+    return roots();
+}
 
 std::string find_packaged(const std::string& packaged_path) {
     std::string p = packaged_path;
@@ -50,7 +54,9 @@ std::string find_packaged(const std::string& packaged_path) {
     return "";
 }
 
-bool packaged_exists(const std::string& packaged_path) { return !find_packaged(packaged_path).empty(); }
+bool packaged_exists(const std::string& packaged_path) {
+    return !find_packaged(packaged_path).empty();
+}
 
 std::optional<std::string> read_packaged(const std::string& packaged_path) {
     std::string full = find_packaged(packaged_path);
@@ -58,9 +64,15 @@ std::optional<std::string> read_packaged(const std::string& packaged_path) {
     return read_file(full);
 }
 
-void set_user_dir(const std::string& dir) { user_root() = dir; }
-const std::string& user_dir() { return user_root(); }
-std::string user_path(const std::string& relative) { return (stdfs::path(user_root()) / relative).string(); }
+void set_user_dir(const std::string& dir) {
+    user_root() = dir;
+}
+const std::string& user_dir() {
+    return user_root();
+}
+std::string user_path(const std::string& relative) {
+    return (stdfs::path(user_root()) / relative).string();
+}
 
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,7 +89,8 @@ std::optional<std::string> read_file_head(const std::string& path, size_t max_by
     std::error_code ec;
     uintmax_t size = stdfs::file_size(path, ec);
     // Never allocate more than the file holds, whatever the caller's limit.
-    std::string out(ec ? std::min<size_t>(max_bytes, 1 << 20) : size_t(std::min<uintmax_t>(max_bytes, size)), '\0');
+    std::string out(ec ? std::min<size_t>(max_bytes, 1 << 20) : size_t(std::min<uintmax_t>(max_bytes, size)),
+                    '\0');
     in.read(out.data(), std::streamsize(max_bytes));
     if (in.bad()) return std::nullopt;
     out.resize(size_t(in.gcount()));

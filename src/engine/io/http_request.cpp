@@ -66,7 +66,8 @@ void HttpRequest::bind(ClassBuilder<HttpRequest>& b) {
     b.property("max_redirects", &HttpRequest::get_max_redirects, &HttpRequest::set_max_redirects);
     b.method("request", &HttpRequest::request, {Variant(Array())});
     b.method("cancel_request", &HttpRequest::cancel_request);
-    b.signal("request_completed", &HttpRequest::request_completed, {"result", "response_code", "headers", "body"});
+    b.signal("request_completed", &HttpRequest::request_completed,
+             {"result", "response_code", "headers", "body"});
 }
 
 int HttpRequest::request(const std::string& url_in, const std::vector<std::string>& headers) {
@@ -119,9 +120,13 @@ void HttpRequest::cancel_request() {
     set_process(false);
 }
 
-void HttpRequest::_process(double) { poll(); }
+void HttpRequest::_process(double) {
+    poll();
+}
 
-void HttpRequest::_exit_tree() { cancel_request(); }
+void HttpRequest::_exit_tree() {
+    cancel_request();
+}
 
 void HttpRequest::poll() {
     if (!transfer_) return;
@@ -142,26 +147,46 @@ void HttpRequest::poll() {
     curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
     int result = RESULT_REQUEST_FAILED;
     switch (code) {
-        case CURLE_OK: result = RESULT_SUCCESS; break;
-        case CURLE_COULDNT_CONNECT: result = RESULT_CANT_CONNECT; break;
+        case CURLE_OK:
+            result = RESULT_SUCCESS;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            result = RESULT_CANT_CONNECT;
+            break;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: result = RESULT_CANT_RESOLVE; break;
-        case CURLE_OPERATION_TIMEDOUT: result = RESULT_TIMEOUT; break;
-        case CURLE_FILESIZE_EXCEEDED: result = RESULT_BODY_SIZE_LIMIT_EXCEEDED; break;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            result = RESULT_CANT_RESOLVE;
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            result = RESULT_TIMEOUT;
+            break;
+        case CURLE_FILESIZE_EXCEEDED:
+            result = RESULT_BODY_SIZE_LIMIT_EXCEEDED;
+            break;
         case CURLE_WRITE_ERROR:
             result = transfer_->over_limit ? RESULT_BODY_SIZE_LIMIT_EXCEEDED : RESULT_REQUEST_FAILED;
             break;
-        case CURLE_TOO_MANY_REDIRECTS: result = RESULT_REDIRECT_LIMIT_REACHED; break;
-        case CURLE_GOT_NOTHING: result = RESULT_NO_RESPONSE; break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            result = RESULT_REDIRECT_LIMIT_REACHED;
+            break;
+        case CURLE_GOT_NOTHING:
+            result = RESULT_NO_RESPONSE;
+            break;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE: result = RESULT_TLS_HANDSHAKE_ERROR; break;
+        case CURLE_SSL_CACERT_BADFILE:
+            result = RESULT_TLS_HANDSHAKE_ERROR;
+            break;
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
-        case CURLE_PARTIAL_FILE: result = RESULT_CONNECTION_ERROR; break;
-        default: result = RESULT_REQUEST_FAILED; break;
+        case CURLE_PARTIAL_FILE:
+            result = RESULT_CONNECTION_ERROR;
+            break;
+        default:
+            result = RESULT_REQUEST_FAILED;
+            break;
     }
     std::vector<std::string> headers;
     std::string body;
@@ -169,7 +194,8 @@ void HttpRequest::poll() {
         headers = std::move(transfer_->response_headers);
         body = std::move(transfer_->body);
     } else {
-        push_warning("HTTP request failed: " + std::string(transfer_->error[0] ? transfer_->error : curl_easy_strerror(code)));
+        push_warning("HTTP request failed: " +
+                     std::string(transfer_->error[0] ? transfer_->error : curl_easy_strerror(code)));
         if (result == RESULT_BODY_SIZE_LIMIT_EXCEEDED) headers = std::move(transfer_->response_headers);
     }
     // The transfer is finished before the signal, so a handler may start the next request.

@@ -58,7 +58,9 @@ public:
     void set_max_redirects(int n) { max_redirects_ = n; }
     int get_max_redirects() const { return max_redirects_; }
 
+    // Per-frame step while a request runs: poll().
     void _process(double delta) override;
+    // Leaving the tree cancels the running request (nothing would poll it any more).
     void _exit_tree() override;
 
 private:

@@ -25,12 +25,18 @@ ImageFormat detect_image_format(std::string_view b) {
 
 const char* image_format_name(ImageFormat f) {
     switch (f) {
-        case ImageFormat::PNG: return "PNG";
-        case ImageFormat::JPEG: return "JPEG";
-        case ImageFormat::GIF: return "GIF";
-        case ImageFormat::WEBP: return "WebP";
-        case ImageFormat::BMP: return "BMP";
-        default: return "unknown";
+        case ImageFormat::PNG:
+            return "PNG";
+        case ImageFormat::JPEG:
+            return "JPEG";
+        case ImageFormat::GIF:
+            return "GIF";
+        case ImageFormat::WEBP:
+            return "WebP";
+        case ImageFormat::BMP:
+            return "BMP";
+        default:
+            return "unknown";
     }
 }
 
@@ -47,7 +53,9 @@ Image from_rgba(const unsigned char* data, int w, int h) {
     return img;
 }
 
-bool fits_int(std::string_view bytes) { return bytes.size() <= size_t(INT_MAX); }
+bool fits_int(std::string_view bytes) {
+    return bytes.size() <= size_t(INT_MAX);
+}
 
 }  // namespace
 
@@ -87,16 +95,19 @@ ImageResult decode_image(std::string_view bytes, int max_dimension) {
     int len = int(bytes.size());
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, len, &w, &h, &comp)) {
-        r.error = std::string("corrupt ") + name + " header: " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
+        r.error = std::string("corrupt ") + name +
+                  " header: " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
         return r;
     }
     if (w <= 0 || h <= 0 || w > max_dimension || h > max_dimension) {
         r.error = size_error(name, w, h, max_dimension);
         return r;
     }
-    std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, len, &w, &h, &comp, 4), stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, len, &w, &h, &comp, 4),
+                                                 stbi_image_free);
     if (!px) {
-        r.error = std::string("corrupt ") + name + " data: " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
+        r.error = std::string("corrupt ") + name +
+                  " data: " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
         return r;
     }
     r.image = from_rgba(px.get(), w, h);
@@ -164,7 +175,8 @@ std::string encode_png(const Image& image) {
     auto sink = [](void* ctx, void* data, int size) {
         static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
     };
-    if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4))
+    if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(),
+                                image.width * 4))
         return "";
     return out;
 }
@@ -201,7 +213,8 @@ template <class F>
 void each_pixel(Image& dst, const Image& src, Rect2i s, Vector2i d, F&& f) {
     if (!clip(dst, src, s, d)) return;
     for (int y = 0; y < s.size.y; ++y) {
-        const uint32_t* from = &src.pixels[size_t(s.position.y + y) * size_t(src.width) + size_t(s.position.x)];
+        const uint32_t* from =
+            &src.pixels[size_t(s.position.y + y) * size_t(src.width) + size_t(s.position.x)];
         uint32_t* to = &dst.pixels[size_t(d.y + y) * size_t(dst.width) + size_t(d.x)];
         for (int x = 0; x < s.size.x; ++x) to[x] = f(to[x], from[x]);
     }

@@ -16,8 +16,10 @@ struct TooDeep {};
 
 Variant to_variant(const ojson& j, bool as_float) {
     switch (j.type()) {
-        case ojson::value_t::null: return Variant();
-        case ojson::value_t::boolean: return Variant(j.get<bool>());
+        case ojson::value_t::null:
+            return Variant();
+        case ojson::value_t::boolean:
+            return Variant(j.get<bool>());
         case ojson::value_t::number_integer:
             if (as_float) return Variant(double(j.get<int64_t>()));
             return Variant(j.get<int64_t>());
@@ -26,8 +28,10 @@ Variant to_variant(const ojson& j, bool as_float) {
             if (!as_float && u <= uint64_t(INT64_MAX)) return Variant(int64_t(u));
             return Variant(double(u));
         }
-        case ojson::value_t::number_float: return Variant(j.get<double>());
-        case ojson::value_t::string: return Variant(j.get_ref<const std::string&>());
+        case ojson::value_t::number_float:
+            return Variant(j.get<double>());
+        case ojson::value_t::string:
+            return Variant(j.get_ref<const std::string&>());
         case ojson::value_t::array: {
             Array a;
             for (const auto& item : j) a.push_back(to_variant(item, as_float));
@@ -35,10 +39,12 @@ Variant to_variant(const ojson& j, bool as_float) {
         }
         case ojson::value_t::object: {
             Dictionary d;
-            for (auto it = j.begin(); it != j.end(); ++it) d.set(Variant(it.key()), to_variant(it.value(), as_float));
+            for (auto it = j.begin(); it != j.end(); ++it)
+                d.set(Variant(it.key()), to_variant(it.value(), as_float));
             return Variant(std::move(d));
         }
-        default: return Variant();
+        default:
+            return Variant();
     }
 }
 
@@ -60,13 +66,27 @@ void write_string(std::string& out, const std::string& s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -98,7 +118,9 @@ void write_number(std::string& out, double d, bool full) {
     out += buf;
 }
 
-std::string key_text(const Variant& k) { return k.is(VariantType::STRING) ? k.as_string() : k.to_string(); }
+std::string key_text(const Variant& k) {
+    return k.is(VariantType::STRING) ? k.as_string() : k.to_string();
+}
 
 void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, int depth) {
     auto newline = [&](int level) {
@@ -109,11 +131,21 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
     switch (v.type()) {
         case VariantType::NIL:
         case VariantType::OBJECT:
-        case VariantType::RESOURCE: out += "null"; break;
-        case VariantType::BOOL: out += v.as_bool() ? "true" : "false"; break;
-        case VariantType::INT: out += std::to_string(v.as_int()); break;
-        case VariantType::FLOAT: write_number(out, v.as_float(), o.full_precision); break;
-        case VariantType::STRING: write_string(out, v.as_string()); break;
+        case VariantType::RESOURCE:
+            out += "null";
+            break;
+        case VariantType::BOOL:
+            out += v.as_bool() ? "true" : "false";
+            break;
+        case VariantType::INT:
+            out += std::to_string(v.as_int());
+            break;
+        case VariantType::FLOAT:
+            write_number(out, v.as_float(), o.full_precision);
+            break;
+        case VariantType::STRING:
+            write_string(out, v.as_string());
+            break;
         case VariantType::ARRAY: {
             const Array& a = v.as_array();
             if (a.empty()) {
@@ -139,8 +171,9 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
             std::vector<size_t> order(d.size());
             for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             if (o.sort_keys)
-                std::stable_sort(order.begin(), order.end(),
-                                 [&](size_t a, size_t b) { return key_text(d.key_at(a)) < key_text(d.key_at(b)); });
+                std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                    return key_text(d.key_at(a)) < key_text(d.key_at(b));
+                });
             out += '{';
             bool first = true;
             for (size_t i : order) {
@@ -155,7 +188,9 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
             out += '}';
             break;
         }
-        default: write_string(out, v.to_string()); break;
+        default:
+            write_string(out, v.to_string());
+            break;
     }
 }
 

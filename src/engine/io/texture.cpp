@@ -8,8 +8,8 @@ namespace eng {
 
 ENG_REGISTER(Texture2D)
 
-Ref<Texture2D> Texture2D::create_from_file_bytes(std::string_view bytes, const std::string& name, std::string* error,
-                                                 int max_dimension) {
+Ref<Texture2D> Texture2D::create_from_file_bytes(std::string_view bytes, const std::string& name,
+                                                 std::string* error, int max_dimension) {
     ImageResult r = decode_image(bytes, max_dimension);
     if (!r.ok()) {
         if (error) *error = name + ": " + r.error;
@@ -31,7 +31,8 @@ const bool registered_loaders = [] {
         }
         return Texture2D::create_from_file_bytes(*bytes, path, &error, PACKAGED_MAX_DIMENSION);
     };
-    for (const char* ext : {"png", "jpg", "jpeg", "webp", "gif", "bmp"}) ResourceLoader::add_loader(ext, loader);
+    for (const char* ext : {"png", "jpg", "jpeg", "webp", "gif", "bmp"})
+        ResourceLoader::add_loader(ext, loader);
     return true;
 }();
 }  // namespace

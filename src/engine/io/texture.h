@@ -29,8 +29,8 @@ public:
     static Ref<Texture2D> create_from_image(Image img) { return std::make_shared<Texture2D>(std::move(img)); }
     // A new texture decoded from image file bytes (PNG, JPEG, WebP, GIF's first frame, BMP; the
     // format is read from the bytes), or null with error naming `name` and the problem.
-    static Ref<Texture2D> create_from_file_bytes(std::string_view bytes, const std::string& name, std::string* error,
-                                                 int max_dimension = 8192);
+    static Ref<Texture2D> create_from_file_bytes(std::string_view bytes, const std::string& name,
+                                                 std::string* error, int max_dimension = 8192);
 
 private:
     Image image_;

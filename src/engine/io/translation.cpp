@@ -146,8 +146,14 @@ int load_translations(const std::string& packaged_dir) {
     return loaded;
 }
 
-void set_locale(const std::string& locale) { locale_ref() = locale; }
-const std::string& get_locale() { return locale_ref(); }
-std::string tr(const std::string& key) { return translations().translate(key, locale_ref()); }
+void set_locale(const std::string& locale) {
+    locale_ref() = locale;
+}
+const std::string& get_locale() {
+    return locale_ref();
+}
+std::string tr(const std::string& key) {
+    return translations().translate(key, locale_ref());
+}
 
 }  // namespace eng

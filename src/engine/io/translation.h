@@ -34,7 +34,8 @@ private:
 
 // Splits CSV text into rows of fields (RFC 4180 quoting, "\n" or "\r\n" rows). False with an
 // error naming the line when a quoted field is not closed or a quote is misplaced.
-bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& rows, std::string* error = nullptr);
+bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& rows,
+               std::string* error = nullptr);
 
 // --- The process-wide table and locale ---
 

@@ -14,7 +14,8 @@ void put32(std::string& s, uint32_t v) {
 
 std::string encode_wav(const std::vector<int16_t>& samples, int channels, uint32_t sample_rate,
                        std::optional<WavLoop> loop) {
-    if ((channels != 1 && channels != 2) || sample_rate == 0 || samples.size() % size_t(channels) != 0) return "";
+    if ((channels != 1 && channels != 2) || sample_rate == 0 || samples.size() % size_t(channels) != 0)
+        return "";
     uint64_t data_bytes = uint64_t(samples.size()) * 2;
     uint64_t smpl_bytes = loop ? 8 + 36 + 24 : 0;
     uint64_t riff = 4 + (8 + 16) + (8 + data_bytes) + smpl_bytes;

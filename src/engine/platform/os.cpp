@@ -53,8 +53,12 @@ void set_ticks_source(std::function<uint64_t()> source) {
     ticks_source() = std::move(source);
 }
 
-void set_headless(bool headless) { headless_flag() = headless; }
-bool is_headless() { return headless_flag(); }
+void set_headless(bool headless) {
+    headless_flag() = headless;
+}
+bool is_headless() {
+    return headless_flag();
+}
 
 bool spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
@@ -77,7 +81,8 @@ void set_spawn_hook(std::function<bool(const std::vector<std::string>&)> hook) {
 }
 
 bool shell_open(const std::string& target) {
-    bool url = target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0 || target.rfind("mailto:", 0) == 0;
+    bool url = target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0 ||
+               target.rfind("mailto:", 0) == 0;
     bool local = !target.empty() && target[0] == '/';
     if (!url && !local) {
         push_error("refusing to open '" + target + "': not an http(s) or mailto URL or an absolute path");
@@ -106,6 +111,8 @@ bool shell_open(const std::string& target) {
     return true;
 }
 
-bool open_folder(const std::string& path) { return shell_open(path); }
+bool open_folder(const std::string& path) {
+    return shell_open(path);
+}
 
 }  // namespace eng::os

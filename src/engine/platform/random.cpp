@@ -25,13 +25,21 @@ void seed(uint64_t s) {
     state().engine.seed(s);
 }
 
-void randomize() { seed(uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count())); }
+void randomize() {
+    seed(uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+}
 
-uint64_t get_seed() { return state().seed; }
+uint64_t get_seed() {
+    return state().seed;
+}
 
-uint32_t randi() { return uint32_t(state().engine() >> 32); }
+uint32_t randi() {
+    return uint32_t(state().engine() >> 32);
+}
 
-double randf() { return double(state().engine() >> 11) * (1.0 / 9007199254740992.0); }
+double randf() {
+    return double(state().engine() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 int64_t randi_range(int64_t from, int64_t to) {
     if (from > to) std::swap(from, to);
@@ -46,6 +54,8 @@ int64_t randi_range(int64_t from, int64_t to) {
     return int64_t(uint64_t(from) + x % span);
 }
 
-double randf_range(double from, double to) { return from + (to - from) * randf(); }
+double randf_range(double from, double to) {
+    return from + (to - from) * randf();
+}
 
 }  // namespace eng::rng

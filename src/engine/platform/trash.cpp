@@ -59,7 +59,8 @@ bool try_trash(const std::string& abs, TrashResult& r) {
         return false;
     }
     std::string name = stdfs::path(abs).filename().string();
-    std::string body = "[Trash Info]\nPath=" + encode_path(abs) + "\nDeletionDate=" + local_time_text() + "\n";
+    std::string body =
+        "[Trash Info]\nPath=" + encode_path(abs) + "\nDeletionDate=" + local_time_text() + "\n";
     for (int n = 1; n < 10000; ++n) {
         std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
         std::string info_path = info + "/" + candidate + ".trashinfo";
@@ -107,7 +108,8 @@ TrashResult move_to_trash(const std::string& path) {
     std::string trash_error = r.error;
     std::string aside = abs.string() + ".trashed-" + std::to_string(uint64_t(get_unix_time()));
     for (int n = 2; fs::exists(aside) && n < 1000; ++n)
-        aside = abs.string() + ".trashed-" + std::to_string(uint64_t(get_unix_time())) + "-" + std::to_string(n);
+        aside =
+            abs.string() + ".trashed-" + std::to_string(uint64_t(get_unix_time())) + "-" + std::to_string(n);
     if (::rename(abs.c_str(), aside.c_str()) == 0) {
         r.ok = true;
         r.used_fallback = true;

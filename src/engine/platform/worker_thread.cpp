@@ -2,7 +2,9 @@
 
 namespace eng {
 
-WorkerThread::~WorkerThread() { join(); }
+WorkerThread::~WorkerThread() {
+    join();
+}
 
 bool WorkerThread::start(std::function<void()> job) {
     if (thread_.joinable() || !job) return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/message_queue.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/resource_loader.h"
 #include "engine/scene/packed_scene.h"
@@ -41,9 +42,13 @@ Harness::Harness(std::vector<std::string> extra_roots) {
     });
     set_log_quiet(true);
     tree_ = std::make_unique<SceneTree>();
+    Input::get().attach(*tree_);
+    audio_.attach(*tree_);
 }
 
 Harness::~Harness() {
+    audio_.detach();
+    Input::get().detach();
     tree_.reset();
     set_log_sink(std::move(old_sink_));
     set_log_quiet(false);

@@ -1,11 +1,13 @@
 // A headless game for tests: a scene tree with the packaged roots of the build, a temporary user
 // folder that is removed afterwards, frame stepping, and a record of every message logged.
+// Input follows the tree's frames and sounds advance on its ticks, as in a headless run.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_backend_headless.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 
@@ -36,6 +38,7 @@ private:
     std::vector<std::string> messages_;
     LogSink old_sink_;
     std::unique_ptr<SceneTree> tree_;
+    HeadlessAudioBackend audio_;
 };
 
 // A text dump of a subtree: every node's path, class and registered stored properties, in tree

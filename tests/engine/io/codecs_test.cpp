@@ -11,9 +11,14 @@ using namespace eng;
 TEST(Base64, KnownVectorsBothWays) {
     // RFC 4648 test vectors plus bytes that use '+' and '/'.
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {std::string("\xfb\xff\xbf\x00", 4), "+/+/AA=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {std::string("\xfb\xff\xbf\x00", 4), "+/+/AA=="},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(base64_encode(bytes), text);

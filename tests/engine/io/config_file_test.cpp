@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST(ValueNotation, EveryKindRoundTripsThroughItsText) {
         {1e-7, "1e-07"},
         {1e300, "1e+300"},
         {"", "\"\""},
-        {"text with \"escapes\" \\ and\nlines\tand tabs\r", R"("text with \"escapes\" \\ and\nlines\tand tabs\r")"},
+        {"text with \"escapes\" \\ and\nlines\tand tabs\r",
+         R"("text with \"escapes\" \\ and\nlines\tand tabs\r")"},
         {std::string("bell\x07", 5), R"("bell\u0007")"},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
         {Vector2(1, 2.5), "Vector2(1.0, 2.5)"},
@@ -49,7 +50,8 @@ TEST(ValueNotation, EveryKindRoundTripsThroughItsText) {
         {Array{1, "two", Array{3, Array{}}, Dictionary{}}, "[1, \"two\", [3, []], {}]"},
         {Dictionary{{"a", 1}, {"b", Array{true, false}}}, "{\"a\": 1, \"b\": [true, false]}"},
         {tile_map(),
-         "{\"columns\": 4, \"sheet_size\": Vector2i(16, 16), \"tiles\": {Vector2i(0, 8): {\"index\": 3, \"flip_h\": "
+         "{\"columns\": 4, \"sheet_size\": Vector2i(16, 16), \"tiles\": {Vector2i(0, 8): {\"index\": 3, "
+         "\"flip_h\": "
          "true}, Vector2i(8, 0): {\"palette\": \"Shell\"}}}"},
     };
     for (const auto& c : cases) {
@@ -74,9 +76,10 @@ TEST(ValueNotation, ReadsLooseSpellingsAndSpecialNumbers) {
 }
 
 TEST(ValueNotation, MalformedTextGivesAnErrorNotAValue) {
-    const char* bad[] = {"",           "[1, 2",         "{\"a\" 1}",  "\"open",   "Vector2(1)",
-                         "Vector2i(1, \"x\")", "Banana(1)", "truth",    "1 2",     "\"\\q\"",
-                         "{\"a\": }",  "[,]", "Vector2i(1e10, 0)",           "\"\\u12\"", "-",       "NodePath(3)"};
+    const char* bad[] = {
+        "",      "[1, 2",      "{\"a\" 1}", "\"open",    "Vector2(1)", "Vector2i(1, \"x\")", "Banana(1)",
+        "truth", "1 2",        "\"\\q\"",   "{\"a\": }", "[,]",        "Vector2i(1e10, 0)",  "\"\\u12\"",
+        "-",     "NodePath(3)"};
     for (const char* text : bad) {
         VariantParse p = text_to_variant(text);
         EXPECT_FALSE(p.ok()) << text;
@@ -108,7 +111,8 @@ TEST(ConfigFile, ParsesSectionsKeysInOrderAndKeepsUnknownKeys) {
     ConfigFile cf;
     ASSERT_TRUE(cf.parse(SETTINGS_TEXT)) << cf.last_error();
     EXPECT_EQ(cf.get_sections(), (std::vector<std::string>{"video", "game", "visuals"}));
-    EXPECT_EQ(cf.get_section_keys("game"), (std::vector<std::string>{"lang", "characters", "old_unknown_key"}));
+    EXPECT_EQ(cf.get_section_keys("game"),
+              (std::vector<std::string>{"lang", "characters", "old_unknown_key"}));
     EXPECT_EQ(cf.get_value("video", "scale"), Variant(2));
     EXPECT_EQ(cf.get_value("game", "old_unknown_key"), Variant(Dictionary{{"kept", Vector2(1, 2)}}));
     EXPECT_EQ(cf.get_value("visuals", "resource_packs"), Variant(Array{"BaseAssets", "Shiny"}));

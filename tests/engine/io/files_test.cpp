@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -26,8 +26,10 @@ TEST(Files, ListingIsSortedByNameAndSplitsFilesFromFolders) {
 
     std::vector<std::string> names;
     for (const auto& e : fs::list_dir(t.path())) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"10.txt", "2.txt", "Alpha", "C.txt", "a.txt", "b.txt", "sub"}));
-    EXPECT_EQ(fs::list_files(t.path()), (std::vector<std::string>{"10.txt", "2.txt", "C.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"10.txt", "2.txt", "Alpha", "C.txt", "a.txt", "b.txt", "sub"}));
+    EXPECT_EQ(fs::list_files(t.path()),
+              (std::vector<std::string>{"10.txt", "2.txt", "C.txt", "a.txt", "b.txt"}));
     EXPECT_EQ(fs::list_dirs(t.path()), (std::vector<std::string>{"Alpha", "sub"}));
     EXPECT_TRUE(fs::dir_exists(t / "sub/deeper/deepest"));
     EXPECT_TRUE(fs::list_dir(t / "missing").empty());
@@ -65,7 +67,8 @@ TEST(Files, CopyRemoveAndExists) {
 TEST(Files, PathsFromOutsideStayInsideTheirFolder) {
     TempDir t;
     EXPECT_EQ(fs::join_inside("/base", "a/b.txt"), "/base/a/b.txt");
-    for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a/.."}) EXPECT_EQ(fs::join_inside("/base", bad), "") << bad;
+    for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a/.."})
+        EXPECT_EQ(fs::join_inside("/base", bad), "") << bad;
 
     fs::set_user_dir(t / "user");
     std::string err;

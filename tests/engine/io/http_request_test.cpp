@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +35,18 @@ public:
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(64 * 1024, 'b'), "application/octet-stream");
         });
+        // No Content-Length: the cap has to act on the bytes as they arrive.
+        server_.Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 static const std::string chunk(4096, 's');
+                                                 if (offset >= 64 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(chunk.data(), chunk.size());
+                                             });
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 200 && !stopping_; ++i) std::this_thread::sleep_for(10ms);
             res.set_content("late", "text/plain");
@@ -48,7 +60,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
     httplib::Server server_;
@@ -60,10 +74,10 @@ private:
 // Polls until the request completes or the time bound passes.
 std::optional<Completion> run(HttpRequest& req, std::chrono::milliseconds bound = 5000ms) {
     std::optional<Completion> got;
-    uint64_t c = req.request_completed.connect([&](int result, int status, std::vector<std::string> headers,
-                                                            std::string body) {
-        got = Completion{result, status, std::move(headers), std::move(body)};
-    });
+    uint64_t c = req.request_completed.connect(
+        [&](int result, int status, std::vector<std::string> headers, std::string body) {
+            got = Completion{result, status, std::move(headers), std::move(body)};
+        });
     auto end = std::chrono::steady_clock::now() + bound;
     while (!got && std::chrono::steady_clock::now() < end) {
         req.poll();
@@ -116,6 +130,18 @@ TEST(HttpRequest, BodyCapRefusedConnectionAndBadUrls) {
     ASSERT_TRUE(big);
     EXPECT_EQ(big->result, HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
     EXPECT_TRUE(big->body.empty());
+
+    ASSERT_EQ(req.request(server.url("/stream")), HttpRequest::OK);
+    auto streamed = run(req);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->result, HttpRequest::RESULT_BODY_SIZE_LIMIT_EXCEEDED);
+    EXPECT_TRUE(streamed->body.empty());
+    req.set_body_size_limit(-1);
+    ASSERT_EQ(req.request(server.url("/stream")), HttpRequest::OK);
+    auto whole = run(req);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->result, HttpRequest::RESULT_SUCCESS);
+    EXPECT_EQ(whole->body.size(), 64u * 1024u);
 
     ASSERT_EQ(req.request("http://127.0.0.1:" + std::to_string(closed_port()) + "/"), HttpRequest::OK);
     auto refused = run(req);

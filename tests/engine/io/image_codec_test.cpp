@@ -3,7 +3,7 @@
 #include "engine/io/files.h"
 #include "engine/io/resource_loader.h"
 #include "engine/io/texture.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -18,15 +18,17 @@ using namespace eng;
 Image gradient(int w, int h) {
     Image img(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.set(x, y, Image::rgba(uint8_t(x * 16), uint8_t(y * 16), uint8_t(x ^ y), uint8_t(255 - x * y)));
+        for (int x = 0; x < w; ++x)
+            img.set(x, y,
+                    Image::rgba(uint8_t(x * 16), uint8_t(y * 16), uint8_t(x ^ y), uint8_t(255 - x * y)));
     return img;
 }
 
 // A GIF of full-canvas frames over a four-colour palette. The LZW data restarts the code
 // table every two pixels, so every code stays 3 bits wide: valid GIF without a real
 // compressor.
-std::string make_gif(int w, int h, const std::vector<std::vector<uint8_t>>& frames, const std::vector<int>& delays_cs,
-                     const uint8_t palette[4][3]) {
+std::string make_gif(int w, int h, const std::vector<std::vector<uint8_t>>& frames,
+                     const std::vector<int>& delays_cs, const uint8_t palette[4][3]) {
     std::string g = "GIF89a";
     auto u16 = [&](int v) {
         g += char(v & 0xFF);
@@ -96,8 +98,8 @@ TEST(ImageCodec, PngRoundTripKeepsEveryPixel) {
 TEST(ImageCodec, DecodesWebpAndJpegMadeByTheirEncoders) {
     Image img = gradient(9, 5);
     uint8_t* webp = nullptr;
-    size_t size = WebPEncodeLosslessRGBA(reinterpret_cast<const uint8_t*>(img.pixels.data()), img.width, img.height,
-                                         img.width * 4, &webp);
+    size_t size = WebPEncodeLosslessRGBA(reinterpret_cast<const uint8_t*>(img.pixels.data()), img.width,
+                                         img.height, img.width * 4, &webp);
     ASSERT_GT(size, 0u);
     std::string webp_bytes(reinterpret_cast<char*>(webp), size);
     WebPFree(webp);
@@ -109,9 +111,12 @@ TEST(ImageCodec, DecodesWebpAndJpegMadeByTheirEncoders) {
     // Two flat halves survive JPEG's loss closely enough to tell apart.
     Image halves(16, 16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) halves.set(x, y, x < 8 ? Image::rgba(220, 30, 30) : Image::rgba(20, 40, 200));
+        for (int x = 0; x < 16; ++x)
+            halves.set(x, y, x < 8 ? Image::rgba(220, 30, 30) : Image::rgba(20, 40, 200));
     std::string jpeg;
-    auto sink = [](void* ctx, void* data, int n) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(n)); };
+    auto sink = [](void* ctx, void* data, int n) {
+        static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size_t(n));
+    };
     ASSERT_TRUE(stbi_write_jpg_to_func(sink, &jpeg, 16, 16, 4, halves.pixels.data(), 95));
     EXPECT_EQ(detect_image_format(jpeg), ImageFormat::JPEG);
     ImageResult j = decode_image(jpeg);
@@ -119,7 +124,8 @@ TEST(ImageCodec, DecodesWebpAndJpegMadeByTheirEncoders) {
     ASSERT_EQ(j.image.width, 16);
     ASSERT_EQ(j.image.height, 16);
     auto near = [](uint32_t a, uint32_t b) {
-        return std::abs(Image::red(a) - Image::red(b)) < 16 && std::abs(Image::green(a) - Image::green(b)) < 16 &&
+        return std::abs(Image::red(a) - Image::red(b)) < 16 &&
+               std::abs(Image::green(a) - Image::green(b)) < 16 &&
                std::abs(Image::blue(a) - Image::blue(b)) < 16 && Image::alpha(a) == 255;
     };
     EXPECT_TRUE(near(j.image.get(2, 8), halves.get(2, 8))) << std::hex << j.image.get(2, 8);
@@ -144,7 +150,8 @@ TEST(ImageCodec, AnimatedGifGivesEveryFrameWithItsDelay) {
     for (int f = 0; f < 3; ++f)
         for (int i = 0; i < w * h; ++i) {
             const uint8_t* c = palette[(i + f) % 4];
-            ASSERT_EQ(r.frames[size_t(f)].image.get(i % w, i / w), Image::rgba(c[0], c[1], c[2])) << f << "/" << i;
+            ASSERT_EQ(r.frames[size_t(f)].image.get(i % w, i / w), Image::rgba(c[0], c[1], c[2]))
+                << f << "/" << i;
         }
     ImageResult first = decode_image(gif);
     ASSERT_TRUE(first.ok()) << first.error;

@@ -101,11 +101,8 @@ TEST(JsonRead, MalformedTextGivesLineAndColumn) {
         int column;
     };
     const Case cases[] = {
-        {"{\"a\": 1,\n  \"b\": }", 2, 8},
-        {"[1, 2", 1, 6},
-        {"", 1, 1},
-        {"{\"a\": 1} extra", 1, 10},
-        {"\n\n  tru", 3, 6},
+        {"{\"a\": 1,\n  \"b\": }", 2, 8}, {"[1, 2", 1, 6},     {"", 1, 1},
+        {"{\"a\": 1} extra", 1, 10},      {"\n\n  tru", 3, 6},
     };
     for (const auto& c : cases) {
         JsonParse p = json_parse(c.text);

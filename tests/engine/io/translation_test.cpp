@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -12,7 +12,9 @@ using namespace eng;
 TEST(Csv, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
     std::vector<std::vector<std::string>> rows;
     std::string err;
-    ASSERT_TRUE(parse_csv("\xEF\xBB\xBFkeys,en\r\nA,\"one, two\"\n\nB,\"say \"\"hi\"\"\"\nC,\"two\nlines\",extra\nD", rows, &err))
+    ASSERT_TRUE(
+        parse_csv("\xEF\xBB\xBFkeys,en\r\nA,\"one, two\"\n\nB,\"say \"\"hi\"\"\"\nC,\"two\nlines\",extra\nD",
+                  rows, &err))
         << err;
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"keys", "en"}));
@@ -29,13 +31,14 @@ TEST(Csv, QuotedFieldsHoldCommasQuotesAndLineBreaks) {
 TEST(Translation, FallsBackToEnglishThenToTheKey) {
     TranslationTable t;
     std::string err;
-    ASSERT_TRUE(t.add_csv("keys,en,es,pt\nSTART,Start,Empezar,\nQUIT,Quit,,Sair\nONLY_ES,,Solo,\n", "menu.csv", &err))
+    ASSERT_TRUE(
+        t.add_csv("keys,en,es,pt\nSTART,Start,Empezar,\nQUIT,Quit,,Sair\nONLY_ES,,Solo,\n", "menu.csv", &err))
         << err;
     EXPECT_EQ(t.locales(), (std::vector<std::string>{"en", "es", "pt"}));
     EXPECT_EQ(t.translate("START", "es"), "Empezar");
-    EXPECT_EQ(t.translate("START", "pt"), "Start");     // empty cell → English
-    EXPECT_EQ(t.translate("QUIT", "pt_BR"), "Sair");    // language of a regional code
-    EXPECT_EQ(t.translate("QUIT", "fr"), "Quit");       // unknown locale → English
+    EXPECT_EQ(t.translate("START", "pt"), "Start");      // empty cell → English
+    EXPECT_EQ(t.translate("QUIT", "pt_BR"), "Sair");     // language of a regional code
+    EXPECT_EQ(t.translate("QUIT", "fr"), "Quit");        // unknown locale → English
     EXPECT_EQ(t.translate("ONLY_ES", "fr"), "ONLY_ES");  // no English → the key
     EXPECT_EQ(t.translate("MISSING", "es"), "MISSING");
 
@@ -48,7 +51,8 @@ TEST(Translation, LoadsEveryTableOfThePackagedFolder) {
     test::TempDir t;
     ASSERT_TRUE(fs::make_dirs(t / "Translations"));
     ASSERT_TRUE(fs::write_file_atomic(t / "Translations/a_menu.csv", "keys,en,es\nSTART,Start,Empezar\n"));
-    ASSERT_TRUE(fs::write_file_atomic(t / "Translations/b_game.csv", "keys,en,es\nLIVES,Lives,Vidas\nSTART,Go,\n"));
+    ASSERT_TRUE(
+        fs::write_file_atomic(t / "Translations/b_game.csv", "keys,en,es\nLIVES,Lives,Vidas\nSTART,Go,\n"));
     ASSERT_TRUE(fs::write_file_atomic(t / "Translations/notes.txt", "keys,en\nLIVES,ignored\n"));
     fs::set_packaged_roots({t.path()});
     translations().clear();

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ TEST(Os, ShellOpenPassesOneArgumentAndRefusesOtherTargets) {
     });
     EXPECT_TRUE(os::shell_open("https://example.org/page?a=1&b=$(rm -rf ~)"));
     EXPECT_TRUE(os::open_folder("/tmp/my packs; echo"));
-    for (const char* bad : {"", "relative/folder", "javascript:alert(1)", "file:///etc", "-x", "https://a\nb"})
+    for (const char* bad :
+         {"", "relative/folder", "javascript:alert(1)", "file:///etc", "-x", "https://a\nb"})
         EXPECT_FALSE(os::shell_open(bad)) << bad;
     os::set_spawn_hook(nullptr);
     ASSERT_EQ(calls.size(), 2u);
@@ -37,7 +38,8 @@ TEST(Os, SpawnDetachedRunsWithoutAShell) {
     test::TempDir t;
     std::string odd = t / "a; touch injected";
     ASSERT_TRUE(os::spawn_detached({"touch", odd}));
-    for (int i = 0; i < 500 && !fs::exists(odd); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 500 && !fs::exists(odd); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(fs::exists(odd));
     EXPECT_FALSE(fs::exists(t / "injected"));
     EXPECT_FALSE(os::spawn_detached({"kestrin-no-such-program-xyz"}));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ TEST(Trash, FolderGoesToFilesWithAnInfoRecord) {
     EXPECT_EQ(fs::read_file(r.new_path + "/Sprites/a.png"), "png");
     auto info = fs::read_file(t / "share/Trash/info/Base Assets.trashinfo");
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->rfind("[Trash Info]\nPath=" + t.path() + "/user/resource_packs/Base%20Assets\nDeletionDate=", 0), 0u)
+    EXPECT_EQ(info->rfind(
+                  "[Trash Info]\nPath=" + t.path() + "/user/resource_packs/Base%20Assets\nDeletionDate=", 0),
+              0u)
         << *info;
     EXPECT_EQ(info->size(), std::string("[Trash Info]\nPath=\nDeletionDate=YYYY-MM-DDThh:mm:ss\n").size() +
                                 (t.path() + "/user/resource_packs/Base%20Assets").size());

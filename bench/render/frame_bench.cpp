@@ -1,0 +1,129 @@
+// One frame of a typical level at 256x240 and 384x240: a full layer of 16x16 tiles, three
+// repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/bmfont.h"
+#include "engine/render/camera2d.h"
+#include "engine/render/canvas.h"
+#include "engine/render/parallax2d.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite2d.h"
+#include "engine/render/viewport.h"
+#include "engine/ui/label.h"
+
+using namespace eng;
+
+namespace {
+
+// Stands in for a tile map layer: draws every cell in view from a 16x16 tile atlas.
+class BenchTiles : public Node2D {
+    ENG_CLASS(BenchTiles, Node2D)
+public:
+    Ref<Texture2D> atlas;
+    int columns = 0, rows = 15;
+    void _draw(Canvas& canvas) override {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                int t = (x * 7 + y * 3) % 64;
+                canvas.draw_texture_rect_region(*atlas, Rect2(x * 16, y * 16, 16, 16),
+                                                Rect2((t % 8) * 16, (t / 8) * 16, 16, 16));
+            }
+    }
+};
+ENG_REGISTER(BenchTiles)
+
+Ref<Texture2D> noisy(int w, int h, uint32_t seed, int holes_percent) {
+    std::mt19937 rng(seed);
+    Image img(w, h);
+    for (auto& p : img.pixels) {
+        bool hole = int(rng() % 100) < holes_percent;
+        p = hole ? 0u : (0xff000000u | (rng() & 0x00ffffffu));
+    }
+    return std::make_shared<Texture2D>(img);
+}
+
+// An 8x8 font with every printable ASCII character.
+Ref<FontFile> bench_font() {
+    Image page(16 * 8, 6 * 8, 0);
+    std::mt19937 rng(5);
+    for (auto& p : page.pixels) p = (rng() % 3 == 0) ? 0xffffffffu : 0u;
+    std::string fnt = "common lineHeight=8 base=7 pages=1\npage id=0 file=\"f.png\"\n";
+    for (int c = 32; c < 128; ++c) {
+        int i = c - 32;
+        fnt += "char id=" + std::to_string(c) + " x=" + std::to_string((i % 16) * 8) + " y=" + std::to_string((i / 16) * 8) +
+               " width=8 height=8 xadvance=8\n";
+    }
+    auto tex = std::make_shared<Texture2D>(page);
+    std::string err;
+    return FontFile::parse(fnt, "bench.fnt", "", [&](const std::string&, std::string&) { return tex; }, err);
+}
+
+struct Level {
+    SceneTree tree;
+    Viewport* vp;
+    Camera2D* cam;
+    explicit Level(int width) {
+        auto v = std::make_unique<Viewport>();
+        v->set_size({width, 240});
+        vp = v.get();
+        tree.set_root(std::move(v));
+        std::mt19937 rng(1);
+        for (int i = 0; i < 3; ++i) {
+            auto* p = new Parallax2D();
+            p->scroll_scale = {0.25 + 0.25 * i, 1};
+            p->repeat_size = {512, 0};
+            p->repeat_times = 2;
+            auto* s = new Sprite2D();
+            s->centered = false;
+            s->set_texture(noisy(512, 240, uint32_t(10 + i), i == 0 ? 0 : 50));
+            p->add_child(s);
+            vp->add_child(p);
+        }
+        auto* tiles = new BenchTiles();
+        tiles->atlas = noisy(128, 128, 3, 30);
+        tiles->columns = width / 16 + 1;
+        vp->add_child(tiles);
+        auto sheet = noisy(64, 16, 4, 40);
+        for (int i = 0; i < 150; ++i) {
+            auto* s = new Sprite2D();
+            s->set_texture(sheet);
+            s->set_hframes(4);
+            s->set_frame(i % 4);
+            s->flip_h = i % 3 == 0;
+            s->set_position(Vector2(double(rng() % uint32_t(width)), double(rng() % 240)));
+            vp->add_child(s);
+        }
+        Control::set_default_font(bench_font());
+        for (int i = 0; i < 40; ++i) {
+            auto* l = new Label();
+            l->set_text("SCORE " + std::to_string(100000 + i));
+            l->set_font_shadow_color(Color(0, 0, 0, 1));
+            l->set_position(Vector2(double((i % 4) * 64), double((i / 4) * 24)));
+            vp->add_child(l);
+        }
+        cam = new Camera2D();
+        cam->set_position({width / 2.0, 120});
+        vp->add_child(cam);
+    }
+    ~Level() { Control::set_default_font(nullptr); }
+};
+
+void BM_RenderFrame(benchmark::State& state) {
+    Level level(int(state.range(0)));
+    double x = 0;
+    for (auto _ : state) {
+        level.cam->set_position({state.range(0) / 2.0 + x, 120});
+        x += 1.0;
+        Renderer::render_frame(*level.vp);
+        benchmark::DoNotOptimize(level.vp->get_picture().pixels.data());
+    }
+    state.counters["draw_calls"] = double(Renderer::last_draw_calls());
+}
+BENCHMARK(BM_RenderFrame)->Arg(256)->Arg(384)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,20 @@
+// Digests of the classic images the ROM verifier accepts: SHA-256, as 64 lowercase hexadecimal
+// characters, of the standard Base64 text of the first 40,960 bytes after the 16-byte header.
+// The first is the image the build makes from content/classic (kestrin-classic.nes); the second
+// is kept for a later revision of the tile set and equals the first until there is one.
+// After changing the tile set, print the new digest with
+//   build/tools/chr/kestrin_chr --print-digest 1 content/classic/*.chr
+// (the test content_classic_rom_test fails until it is entered here).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace kestrin {
+
+inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
+    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
+    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
+};
+
+}  // namespace kestrin

@@ -1,0 +1,52 @@
+#include "core/startup.h"
+
+#include "core/global.h"
+#include "core/save_manager.h"
+#include "core/service_hooks.h"
+#include "core/settings.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/resource_loader.h"
+#include "engine/render/font.h"
+#include "engine/scene/packed_scene.h"
+#include "engine/ui/control.h"
+
+namespace kestrin {
+
+using namespace eng;
+
+// A service from its packaged scene when there is one (it brings its named children), else
+// the bare node.
+template <class T>
+static T* make_service(const std::string& scene_path) {
+    if (ResourceLoader::exists(PackedScene::file_of(scene_path)))
+        if (auto scene = PackedScene::load(scene_path))
+            if (auto node = scene->instantiate_as<T>()) return node.release();
+    return new T();
+}
+
+void start_services(SceneTree& tree) {
+    // Labels without a font of their own use the interface font.
+    if (auto font = ResourceLoader::load_as<Font>("Assets/Sprites/UI/Font.fnt")) Control::set_default_font(font);
+    Node* root = tree.get_root();
+    root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
+    root->add_child(new SaveManager());
+    root->add_child(make_service<Settings>("Scenes/Prefabs/Settings"))->set_name("Settings");
+    root->add_child(new DiscordManager());
+    root->add_child(new GameBananaManager());
+}
+
+bool start_first_scene(SceneTree& tree, const std::string& scene_path) {
+    std::string err;
+    auto scene = PackedScene::load(scene_path, &err);
+    if (!scene) {
+        push_error("cannot start scene '" + scene_path + "': " + err);
+        return false;
+    }
+    auto node = scene->instantiate();
+    if (!node) return false;
+    Node* n = tree.get_root()->add_child(node.release());
+    tree.set_current_scene(n);
+    return true;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,254 @@
+#include "engine/platform/window_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace eng {
+
+namespace {
+uint64_t now_ns() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+}  // namespace
+
+void Display::apply(const DisplaySettings& s) { settings_ = s; }
+
+double Display::get_picture_scale() const {
+    Vector2i w = get_window_size();
+    double s = double(w.y) / DisplaySettings::BASE_HEIGHT;
+    if (settings_.integer_scaling) s = std::floor(s);
+    return std::max(1.0, s);
+}
+
+Vector2i Display::get_content_size() const {
+    Vector2i w = get_window_size();
+    if (settings_.scale_elements) return Vector2i(std::max(1, w.x), std::max(1, w.y));
+    double s = get_picture_scale();
+    return Vector2i(std::max(DisplaySettings::MIN_WIDTH, int(std::floor(w.x / s))), DisplaySettings::BASE_HEIGHT);
+}
+
+double Display::get_element_scale() const { return settings_.scale_elements ? get_picture_scale() : 1.0; }
+
+Rect2i Display::get_picture_rect(const Vector2i& pic) const {
+    Vector2i w = get_window_size();
+    if (pic.x <= 0 || pic.y <= 0) return Rect2i();
+    double s;
+    if (settings_.scale_elements) {
+        s = 1.0;
+    } else {
+        s = std::min(double(w.x) / pic.x, double(w.y) / pic.y);
+        if (settings_.integer_scaling) s = std::max(1.0, std::floor(s));
+    }
+    int dw = int(std::lround(pic.x * s)), dh = int(std::lround(pic.y * s));
+    return Rect2i((w.x - dw) / 2, (w.y - dh) / 2, dw, dh);
+}
+
+Vector2 Display::window_to_picture(const Vector2& p, const Vector2i& pic) const {
+    Rect2i r = get_picture_rect(pic);
+    if (r.size.x <= 0 || r.size.y <= 0) return Vector2();
+    return Vector2((p.x - r.position.x) * pic.x / r.size.x, (p.y - r.position.y) * pic.y / r.size.y);
+}
+
+void Display::wait_for_frame_cap() {
+    int cap = settings_.frame_limit;
+    uint64_t now = now_ns();
+    if (cap > 0 && last_frame_ns_ != 0) {
+        uint64_t period = 1000000000ull / uint64_t(cap);
+        uint64_t due = last_frame_ns_ + period;
+        if (now < due) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+            now = due;
+        }
+    }
+    last_frame_ns_ = now;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool HeadlessDisplay::open(const std::string&, const Vector2i& window_size, std::string&) {
+    set_window_size(window_size);
+    return true;
+}
+
+void HeadlessDisplay::set_window_size(const Vector2i& s) {
+    Vector2i c(std::clamp(s.x, 1, 16384), std::clamp(s.y, 1, 16384));
+    if (c == size_) return;
+    size_ = c;
+    window_resized.emit(size_);
+}
+
+Image HeadlessDisplay::capture() const {
+    // The same composition as the window: black borders, the picture centred and scaled.
+    Image out(size_.x, size_.y, 0xff000000u);
+    if (last_.empty()) return out;
+    Rect2i r = get_picture_rect(Vector2i(last_.width, last_.height));
+    for (int y = std::max(0, r.position.y); y < std::min(size_.y, r.position.y + r.size.y); ++y)
+        for (int x = std::max(0, r.position.x); x < std::min(size_.x, r.position.x + r.size.x); ++x) {
+            int sx = (x - r.position.x) * last_.width / r.size.x;
+            int sy = (y - r.position.y) * last_.height / r.size.y;
+            out.set(x, y, last_.get(sx, sy) | 0xff000000u);
+        }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SdlWindow::~SdlWindow() { close(); }
+
+bool SdlWindow::open(const std::string& title, const Vector2i& size, std::string& error) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = std::string("cannot start the video system: ") + SDL_GetError();
+            return false;
+        }
+        sdl_started_ = true;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: crisp pixels
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, size.x),
+                               std::max(1, size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    uint32_t flags = SDL_RENDERER_ACCELERATED | (settings_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot draw into the window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    return true;
+}
+
+void SdlWindow::close() {
+    if (cursor_) SDL_FreeCursor(cursor_), cursor_ = nullptr;
+    if (texture_) SDL_DestroyTexture(texture_), texture_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_), renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_), window_ = nullptr;
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO), sdl_started_ = false;
+}
+
+void SdlWindow::apply(const DisplaySettings& s) {
+    bool vsync_changed = s.vsync != settings_.vsync;
+    Display::apply(s);
+    if (!window_) return;
+    SDL_SetWindowFullscreen(window_, s.mode == DisplaySettings::Mode::BORDERLESS_FULLSCREEN ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowBordered(window_, s.mode == DisplaySettings::Mode::WINDOWED ? SDL_TRUE : SDL_FALSE);
+    if (vsync_changed && renderer_) SDL_RenderSetVSync(renderer_, s.vsync ? 1 : 0);
+}
+
+Vector2i SdlWindow::get_window_size() const {
+    if (!renderer_) return Vector2i();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return Vector2i(w, h);
+}
+
+void SdlWindow::present(const Image& frame) {
+    last_ = frame;
+    draw_last();
+}
+
+void SdlWindow::draw_last() {
+    if (compose()) SDL_RenderPresent(renderer_);
+}
+
+bool SdlWindow::compose() const {
+    if (!renderer_ || last_.empty()) return false;
+    if (!texture_ || texture_size_ != Vector2i(last_.width, last_.height)) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, last_.width,
+                                     last_.height);
+        texture_size_ = Vector2i(last_.width, last_.height);
+        if (!texture_) return false;
+    }
+    SDL_UpdateTexture(texture_, nullptr, last_.pixels.data(), last_.width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    Rect2i r = get_picture_rect(texture_size_);
+    SDL_Rect dst{r.position.x, r.position.y, r.size.x, r.size.y};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    return true;
+}
+
+bool SdlWindow::poll() {
+    bool open = window_ != nullptr;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    window_resized.emit(get_window_size());
+                    draw_last();
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    draw_last();
+                }
+                break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    std::string path = e.drop.file;
+                    SDL_free(e.drop.file);
+                    file_dropped.emit(path);
+                }
+                break;
+            default:
+                if (event_handler) event_handler(e);
+        }
+    }
+    return open;
+}
+
+void SdlWindow::set_cursor_image(const Image& img, const Vector2i& hotspot) {
+    if (cursor_) SDL_FreeCursor(cursor_), cursor_ = nullptr;
+    if (img.empty() || img.width > 256 || img.height > 256) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        return;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(img.pixels.data()), img.width,
+                                                        img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    cursor_ = SDL_CreateColorCursor(s, std::clamp(hotspot.x, 0, img.width - 1), std::clamp(hotspot.y, 0, img.height - 1));
+    SDL_FreeSurface(s);
+    if (cursor_) SDL_SetCursor(cursor_);
+}
+
+Image SdlWindow::capture() const {
+    Vector2i sz = get_window_size();
+    if (!renderer_ || sz.x <= 0 || sz.y <= 0) return Image();
+    // Read before presenting: after a present the back buffer's content is undefined.
+    if (!compose()) return Image(sz.x, sz.y, 0xff000000u);
+    Image out(sz.x, sz.y);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(), sz.x * 4) != 0)
+        return Image();
+    for (auto& p : out.pixels) p |= 0xff000000u;
+    return out;
+}
+
+bool parse_screenshot_option(const std::string& text, uint64_t& frame, std::string& file, std::string& error) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) {
+        error = "--screenshot wants FRAME:FILE, not '" + text + "'";
+        return false;
+    }
+    std::string num = text.substr(0, colon);
+    if (num.find_first_not_of("0123456789") != std::string::npos || num.size() > 12) {
+        error = "--screenshot: '" + num + "' is not a frame number";
+        return false;
+    }
+    frame = std::stoull(num);
+    file = text.substr(colon + 1);
+    return true;
+}
+
+}  // namespace eng

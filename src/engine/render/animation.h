@@ -1,0 +1,77 @@
+// Animation: keyed tracks over a length of time, played by an AnimationPlayer.
+//   value track:  path "Node:property" (sub-names allowed, "modulate:a"); keys hold values;
+//                 linear interpolation blends numbers, vectors and colours, nearest holds the
+//                 last key; discrete update sets the value only when a key is passed,
+//                 continuous sets it every step.
+//   method track: path "Node"; keys hold {"method": name, "args": [...]}; called when passed.
+//   audio track:  path "Node" (an audio player); keys hold {"stream": resource,
+//                 "start_offset": seconds}; when passed the player gets the stream and plays.
+// Scene files give tracks as
+//   {"type": "value"|"method"|"audio", "path": "...", "interp": "linear"|"nearest",
+//    "update": "continuous"|"discrete", "keys": [{"time": t, "value": v}, ...]}
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace eng {
+
+class Animation : public Resource {
+    ENG_CLASS(Animation, Resource)
+public:
+    enum class TrackType { VALUE, METHOD, AUDIO };
+    enum class Interpolation { NEAREST, LINEAR };
+    enum class UpdateMode { CONTINUOUS, DISCRETE };
+    enum class LoopMode { NONE, LINEAR };
+    struct Key {
+        double time = 0.0;
+        Variant value;
+    };
+    struct Track {
+        TrackType type = TrackType::VALUE;
+        NodePath path;
+        Interpolation interp = Interpolation::LINEAR;
+        UpdateMode update = UpdateMode::CONTINUOUS;
+        bool enabled = true;
+        std::vector<Key> keys;  // sorted by time
+    };
+    static void bind(ClassBuilder<Animation>& b);
+
+    double length = 1.0;
+    LoopMode loop_mode = LoopMode::NONE;
+
+    int add_track(TrackType type, const NodePath& path = NodePath());
+    int get_track_count() const { return int(tracks_.size()); }
+    Track* track(int idx) { return idx >= 0 && idx < int(tracks_.size()) ? &tracks_[size_t(idx)] : nullptr; }
+    const Track* track(int idx) const {
+        return idx >= 0 && idx < int(tracks_.size()) ? &tracks_[size_t(idx)] : nullptr;
+    }
+    // Index of the track with this path and type, or -1.
+    int find_track(const NodePath& path, TrackType type) const;
+    void track_set_path(int idx, const NodePath& path);
+    void track_set_interpolation_type(int idx, Interpolation i);
+    void value_track_set_update_mode(int idx, UpdateMode m);
+    // Inserts a key in time order (a key at the same time is replaced); returns its index.
+    int track_insert_key(int idx, double time, const Variant& value);
+    int track_get_key_count(int idx) const;
+    Variant track_get_key_value(int idx, int key) const;
+    void track_set_key_value(int idx, int key, const Variant& value);
+    double track_get_key_time(int idx, int key) const;
+    // Audio keys.
+    int audio_track_insert_key(int idx, double time, const Ref<Resource>& stream, double start_offset = 0.0);
+    Ref<Resource> audio_track_get_key_stream(int idx, int key) const;
+    void audio_track_set_key_stream(int idx, int key, const Ref<Resource>& stream);
+    // Value of a value track at time t (nil without keys).
+    Variant value_track_interpolate(int idx, double t) const;
+
+    // The scene-file form described above.
+    Array get_tracks() const;
+    void set_tracks(const Array& a);
+
+private:
+    std::vector<Track> tracks_;
+};
+
+}  // namespace eng

@@ -1,0 +1,36 @@
+#include "engine/render/frame_presenter.h"
+
+#include "engine/render/png_writer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
+
+namespace eng {
+
+FramePresenter::FramePresenter(Viewport& root, Display& display) : root_(root), display_(display) {
+    resize_conn_ = display_.window_resized.connect([this](Vector2i) { fit_root(); });
+    fit_root();
+}
+
+FramePresenter::~FramePresenter() { display_.window_resized.disconnect(resize_conn_); }
+
+void FramePresenter::fit_root() {
+    root_.set_size(display_.get_content_size());
+    double k = display_.get_element_scale();
+    root_.global_canvas_transform = Transform2D(Vector2(k, 0), Vector2(0, k), Vector2());
+}
+
+void FramePresenter::add_screenshot(uint64_t frame, const std::string& path) { shots_.emplace(frame, path); }
+
+void FramePresenter::present(uint64_t frame) {
+    Renderer::render_frame(root_);
+    auto [a, b] = shots_.equal_range(frame);
+    for (auto it = a; it != b; ++it) {
+        std::string err;
+        if (!write_png_file(root_.get_picture(), it->second, &err)) errors_.push_back(err);
+    }
+    shots_.erase(a, b);
+    display_.present(root_.get_picture());
+    display_.wait_for_frame_cap();
+}
+
+}  // namespace eng

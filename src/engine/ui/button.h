@@ -1,0 +1,74 @@
+// Buttons: Button (pressed on "ui_accept" while focused, or on a click; toggle buttons flip
+// button_pressed) and OptionButton (a button showing one of its items; "ui_accept" or a click
+// moves to the next item — there is no pop-up list).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/control.h"
+
+namespace eng {
+
+class Button : public Control {
+    ENG_CLASS(Button, Control)
+public:
+    static void bind(ClassBuilder<Button>& b);
+    Button();
+
+    Signal<> pressed;
+    Signal<bool> toggled;
+
+    const std::string& get_text() const { return text_; }
+    void set_text(const std::string& t);
+    bool disabled = false;
+    bool flat = false;
+    bool toggle_mode = false;
+    bool is_pressed() const { return pressed_state_; }
+    void set_pressed(bool p);
+
+    // Presses the button as a click or the confirm key would.
+    void press();
+    Vector2 get_minimum_size() const override;
+    bool _ui_action(const std::string& action) override;
+    void _click(const Vector2& local) override;
+    void _draw(Canvas& canvas) override;
+
+protected:
+    virtual void _pressed() {}
+    std::string text_;
+
+private:
+    bool pressed_state_ = false;
+};
+
+class OptionButton : public Button {
+    ENG_CLASS(OptionButton, Button)
+public:
+    static void bind(ClassBuilder<OptionButton>& b);
+    Signal<int> item_selected;
+
+    void add_item(const std::string& label, int id = -1);
+    void clear();
+    int get_item_count() const { return int(items_.size()); }
+    std::string get_item_text(int idx) const;
+    int get_item_id(int idx) const;
+    int get_selected() const { return selected_; }
+    int get_selected_id() const { return get_item_id(selected_); }
+    // Shows item idx (-1 for none) without emitting item_selected.
+    void select(int idx);
+    Vector2 get_minimum_size() const override;
+
+protected:
+    void _pressed() override;
+
+private:
+    struct Item {
+        std::string text;
+        int id;
+    };
+    std::vector<Item> items_;
+    int selected_ = -1;
+};
+
+}  // namespace eng

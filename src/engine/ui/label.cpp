@@ -1,0 +1,189 @@
+#include "engine/ui/label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/canvas.h"
+
+namespace eng {
+
+ENG_REGISTER(Label)
+
+namespace {
+void put_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+}  // namespace
+
+std::string to_upper_utf8(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp = next_codepoint(s, i);
+        if (cp >= 'a' && cp <= 'z') cp -= 32;
+        else if ((cp >= 0xe0 && cp <= 0xfe && cp != 0xf7)) cp -= 32;
+        else if (cp == 0xff) cp = 0x178;
+        else if (cp >= 0x100 && cp <= 0x17f && cp != 0x131 && cp != 0x138 && cp != 0x149 && cp != 0x17f) {
+            // Latin Extended-A pairs: upper case is even below 0x138 and odd above it.
+            bool odd_upper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17e);
+            if (odd_upper ? (cp % 2 == 0) : (cp % 2 == 1)) --cp;
+        }
+        put_utf8(out, cp);
+    }
+    return out;
+}
+
+void Label::bind(ClassBuilder<Label>& b) {
+    b.property("text", &Label::get_text, &Label::set_text, PropertyHint::MULTILINE);
+    b.property("horizontal_alignment", &Label::horizontal_alignment, PropertyHint::ENUM, "Left,Center,Right");
+    b.property("vertical_alignment", &Label::vertical_alignment, PropertyHint::ENUM, "Top,Center,Bottom");
+    b.property("autowrap_mode", &Label::get_autowrap_mode, &Label::set_autowrap_mode, PropertyHint::ENUM,
+               "Off,Arbitrary,Word,Word (Smart)");
+    b.property("uppercase", &Label::is_uppercase, &Label::set_uppercase);
+    b.property("clip_text", &Label::clip_text);
+    b.property("visible_characters", &Label::visible_characters);
+    b.method("get_line_count", &Label::get_line_count);
+    b.method("get_line_height", &Label::get_line_height);
+}
+
+Label::Label() { mouse_filter = MouseFilter::IGNORE; }
+
+void Label::set_text(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    update_minimum_size();
+}
+
+void Label::set_uppercase(bool u) {
+    uppercase_ = u;
+    update_minimum_size();
+}
+
+void Label::set_autowrap_mode(Autowrap m) {
+    autowrap_ = m;
+    update_minimum_size();
+}
+
+std::string Label::get_shown_text() const { return uppercase_ ? to_upper_utf8(text_) : text_; }
+
+int Label::get_line_height() const {
+    auto f = get_theme_font();
+    return f ? f->get_height() + get_theme_constant("line_spacing", 0) : 0;
+}
+
+std::vector<std::string> Label::get_lines() const {
+    std::string text = get_shown_text();
+    std::vector<std::string> paragraphs;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        paragraphs.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    auto f = get_theme_font();
+    if (autowrap_ == Autowrap::OFF || !f) return paragraphs;
+    double width = get_size().x;
+    std::vector<std::string> lines;
+    for (const std::string& p : paragraphs) {
+        if (autowrap_ == Autowrap::ARBITRARY) {
+            std::string line;
+            for (size_t i = 0; i < p.size();) {
+                size_t s = i;
+                next_codepoint(p, i);
+                std::string ch = p.substr(s, i - s);
+                if (!line.empty() && f->get_string_width(line + ch) > width) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += ch;
+            }
+            lines.push_back(line);
+            continue;
+        }
+        // By words: a word that alone is too wide gets a line of its own.
+        std::string line;
+        size_t i = 0;
+        while (i <= p.size()) {
+            size_t sp = p.find(' ', i);
+            std::string word = p.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+            std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && f->get_string_width(candidate) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            if (sp == std::string::npos) break;
+            i = sp + 1;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+Vector2 Label::get_minimum_size() const {
+    auto f = get_theme_font();
+    if (!f) return Vector2();
+    std::vector<std::string> lines = get_lines();
+    double w = 0;
+    if (autowrap_ == Autowrap::OFF)
+        for (auto& l : lines) w = std::max(w, f->get_string_width(l));
+    else
+        w = 1;
+    if (clip_text) w = 0;
+    int lh = get_line_height();
+    double h = lines.empty() ? 0 : double(lh) * double(lines.size()) - get_theme_constant("line_spacing", 0);
+    return Vector2(w, h);
+}
+
+void Label::_draw(Canvas& canvas) {
+    auto f = get_theme_font();
+    if (!f) return;
+    std::vector<std::string> lines = get_lines();
+    int lh = get_line_height();
+    Vector2 size = get_size();
+    double block = double(lh) * double(lines.size()) - get_theme_constant("line_spacing", 0);
+    double y = 0;
+    if (vertical_alignment == VAlign::CENTER) y = std::floor((size.y - block) / 2);
+    else if (vertical_alignment == VAlign::BOTTOM) y = size.y - block;
+    Color colour = get_font_color();
+    Color shadow = get_font_shadow_color();
+    Vector2 so = get_shadow_offset();
+    int budget = visible_characters < 0 ? -1 : visible_characters;
+    for (std::string line : lines) {
+        if (budget == 0) break;
+        if (budget > 0) {
+            // Keep only the characters still visible.
+            size_t i = 0;
+            int n = 0;
+            while (i < line.size() && n < budget) next_codepoint(line, i), ++n;
+            line = line.substr(0, i);
+            budget -= n;
+        }
+        double w = f->get_string_width(line);
+        double x = 0;
+        if (horizontal_alignment == HAlign::CENTER) x = std::floor((size.x - w) / 2);
+        else if (horizontal_alignment == HAlign::RIGHT) x = size.x - w;
+        Vector2 pen(x, y + f->get_ascent());
+        if (shadow.a > 0) f->draw_string(canvas, pen + so, line, shadow);
+        f->draw_string(canvas, pen, line, colour);
+        y += lh;
+    }
+}
+
+}  // namespace eng

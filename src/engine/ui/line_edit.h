@@ -1,0 +1,51 @@
+// LineEdit: one line of editable text with a caret. The input layer hands it typed text
+// (insert_text_at_caret) and editing actions through _ui_action: "ui_left"/"ui_right" move
+// the caret, "ui_text_backspace"/"ui_text_delete" remove a character, "ui_home"/"ui_end"
+// jump, "ui_accept" submits. Caret positions count characters, not bytes.
+#pragma once
+
+#include <string>
+
+#include "engine/ui/control.h"
+
+namespace eng {
+
+class LineEdit : public Control {
+    ENG_CLASS(LineEdit, Control)
+public:
+    static void bind(ClassBuilder<LineEdit>& b);
+    LineEdit();
+
+    Signal<std::string> text_changed;
+    Signal<std::string> text_submitted;
+
+    const std::string& get_text() const { return text_; }
+    // Replaces the text (no text_changed, like a program setting it); the caret is clamped.
+    void set_text(const std::string& t);
+    std::string placeholder_text;
+    int max_length = 0;  // in characters; 0: no limit
+    bool editable = true;
+    bool secret = false;
+    int get_caret_column() const { return caret_; }
+    void set_caret_column(int c);
+
+    // Typed text goes in at the caret (cut at max_length); emits text_changed.
+    void insert_text_at_caret(const std::string& s);
+    // Removes the character before the caret (backspace); emits text_changed.
+    void delete_char();
+    // Removes the characters [from, to); emits text_changed.
+    void delete_text(int from, int to);
+    void clear();
+    int length() const;
+
+    Vector2 get_minimum_size() const override;
+    bool _ui_action(const std::string& action) override;
+    void _draw(Canvas& canvas) override;
+
+private:
+    std::string text_;
+    int caret_ = 0;
+    size_t byte_at(int column) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+#include "engine/ui/ui_input.h"
+
+#include "engine/core/scene_tree.h"
+#include "engine/input/input_event.h"
+#include "engine/ui/control.h"
+#include "engine/ui/line_edit.h"
+
+namespace eng {
+
+ENG_REGISTER(UiInput)
+
+UiInput::UiInput() { set_process_input(true); }
+
+const std::vector<std::string>& UiInput::ui_actions() {
+    static const std::vector<std::string> a = {"ui_accept", "ui_back",       "ui_cancel",     "ui_left",
+                                               "ui_right",  "ui_up",         "ui_down",       "ui_focus_next",
+                                               "ui_focus_prev", "ui_home",   "ui_end"};
+    return a;
+}
+
+void UiInput::_input(const InputEvent& event) {
+    SceneTree* tree = get_tree();
+    Node* vp = get_viewport_node();
+    if (!tree || !vp) return;
+    auto used = [&] { tree->set_input_as_handled(); };
+
+    if (auto* key = dynamic_cast<const InputEventKey*>(&event); key && key->pressed) {
+        if (auto* le = dynamic_cast<LineEdit*>(Control::get_focus_owner(vp)); le && le->editable) {
+            switch (key->get_key()) {
+                case Key::BACKSPACE: le->_ui_action("ui_text_backspace"); return used();
+                case Key::DELETE: le->_ui_action("ui_text_delete"); return used();
+                case Key::HOME: le->_ui_action("ui_home"); return used();
+                case Key::END: le->_ui_action("ui_end"); return used();
+                default: break;
+            }
+            if (key->unicode >= 0x20 && key->unicode != 0x7f) {
+                std::string s;
+                uint32_t cp = key->unicode;
+                if (cp < 0x80) s += char(cp);
+                else if (cp < 0x800) s += char(0xc0 | (cp >> 6)), s += char(0x80 | (cp & 0x3f));
+                else if (cp < 0x10000)
+                    s += char(0xe0 | (cp >> 12)), s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
+                else
+                    s += char(0xf0 | (cp >> 18)), s += char(0x80 | ((cp >> 12) & 0x3f)),
+                        s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
+                le->insert_text_at_caret(s);
+                return used();
+            }
+        }
+    }
+    if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
+        mb && mb->pressed && mb->button_index == MouseButton::LEFT) {
+        if (Control::click_at(vp, mb->position)) used();
+        return;
+    }
+    if (auto* touch = dynamic_cast<const InputEventScreenTouch*>(&event); touch && touch->pressed) {
+        if (Control::click_at(vp, touch->position)) used();
+        return;
+    }
+    for (const std::string& a : ui_actions())
+        if (event.is_action_pressed(a, true)) {
+            if (Control::ui_action(vp, a)) return used();
+        }
+}
+
+}  // namespace eng
