@@ -233,6 +233,25 @@ TEST_F(LevelDocument, BadChunksAreSkipped) {
     EXPECT_EQ(back.bg.particles, 2);
 }
 
+// Each run fits its own cap, but together they pass what one sublevel may unpack.
+TEST_F(LevelDocument, UnpackBudgetPerSublevel) {
+    std::string run;
+    while (run.size() < (size_t(7) << 20) / 2) run += "AAAAA=";
+    const std::string packed = compress_string(run);
+    Dictionary layer;
+    for (int c = 0; c < 5; ++c) layer[std::to_string(c)] = Dictionary{{"Tiles", packed}, {"Entities", ""}};
+    Dictionary sub{{"Layers", Array{layer, Dictionary{}, Dictionary{}, Dictionary{}, Dictionary{}}},
+                   {"Data", "A=A=A=A=A=A=A="},
+                   {"BG", "A=A=A=A=A=A=A="}};
+    Variant doc = Dictionary{{"Levels", Array{sub}}};
+    LogCapture log;
+    const LoadedSubLevel back = load_sublevel(doc, 0, map, {}, {}, "big.lvl");
+    // Four chunks fit the budget, each capped at one record per cell; the fifth is refused.
+    EXPECT_EQ(back.tiles.size(), 4 * kMaxRecordsPerChunk);
+    EXPECT_TRUE(log.warned("big.lvl sublevel 0 layer 0 chunk \"0\": more than 2048 tile records"));
+    EXPECT_TRUE(log.warned("chunk \"4\": \"Tiles\" does not inflate"));
+}
+
 TEST_F(LevelDocument, NeverSavedSublevel) {
     Variant doc = new_level_document();
     EXPECT_EQ(level_file_text(doc), R"({"Info":{},"Levels":[{},{},{},{},{}]})");
