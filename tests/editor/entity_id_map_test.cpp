@@ -2,6 +2,7 @@
 
 #include "editor/entity_id_map.h"
 #include "engine/io/files.h"
+#include "../engine/temp_dir.h"
 #include "log_capture.h"
 #include "test_map.h"
 
@@ -84,6 +85,21 @@ TEST(EntityIDMapper, ReadsPackagedMapWhenReady) {
     EXPECT_EQ(EntityIDMapper::get_map_id("Scenes/Prefabs/Entities/Player"), "AA");
     EXPECT_EQ(EntityIDMapper::get_selector_info_arr({"S/A", {0, 8}}), (eng::Array{"S/A", "0,8"}));
     EXPECT_TRUE(mapper.auto_update);
+}
+
+TEST(EntityIDMapper, DevelopmentUpdateWritesTheMap) {
+    const ::test::TempDir temp;
+    const std::string path = temp / "EntityIDMap.json";
+    ASSERT_TRUE(eng::fs::write_file_atomic(path, R"({"AA": ["S/A", "0,8"]})"));
+    LogCapture log;
+    ASSERT_TRUE(EntityIDMapper::update_map({{"S/A", {0, 8}}, {"S/B", {4, -2}}}, path));
+    EXPECT_TRUE(log.printed("done"));
+    EXPECT_EQ(*eng::fs::read_file(path), "{\n\t\"AA\": [\n\t\t\"S/A\",\n\t\t\"0,8\"\n\t],\n\t\"AB\": [\n\t\t\"S/B\",\n\t\t\"4,-2\"\n\t]\n}");
+    EXPECT_EQ(EntityIDMapper::get_map_id("S/B"), "AB");
+    ASSERT_TRUE(EntityIDMapper::clear_map(path));
+    EXPECT_EQ(*eng::fs::read_file(path), "{}");
+    EXPECT_TRUE(EntityIDMapper::map().empty());
+    EXPECT_FALSE(EntityIDMapper::clear_map(temp / "missing/folder/map.json"));
 }
 
 }  // namespace

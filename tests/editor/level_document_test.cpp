@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "editor/level_document.h"
 #include "editor/level_records.h"
 #include "editor/packed_string.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
+#include "../engine/temp_dir.h"
 #include "level_fixtures.h"
 #include "log_capture.h"
 #include "test_map.h"
@@ -399,8 +399,8 @@ TEST_F(LevelDocument, NonObjectFilesNeverCrash) {
 }
 
 TEST_F(LevelDocument, WriteFileIntoCustomLevels) {
-    const std::string dir = (std::filesystem::temp_directory_path() / ("kestrin_codec_" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(dir);
+    const ::test::TempDir temp;
+    const std::string& dir = temp.path();
     eng::fs::set_user_dir(dir);
     const Variant doc = full_document(map);
     {
@@ -428,7 +428,6 @@ TEST_F(LevelDocument, WriteFileIntoCustomLevels) {
     }
     EXPECT_EQ(clean_level_file_name("A\x01" "B\nC.lvl"), "ABC.lvl");
     EXPECT_FALSE(read_level_file(dir + "/custom_levels/none.lvl").ok());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
