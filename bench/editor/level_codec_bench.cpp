@@ -29,9 +29,14 @@ const EntityIDMap& bench_map() {
 }
 
 std::vector<EntityProperty> block_props() {
-    return {{"item", V::none()}, {"label", V::of_text("")}, {"count", V::integer(1)}, {"hidden", V::boolean(false)}};
+    return {{"item", V::none()},
+            {"label", V::of_text("")},
+            {"count", V::integer(1)},
+            {"hidden", V::boolean(false)}};
 }
-std::vector<EntityProperty> track_props() { return {{"path", V::track_path({})}, {"open", V::boolean(false)}}; }
+std::vector<EntityProperty> track_props() {
+    return {{"path", V::track_path({})}, {"open", V::boolean(false)}};
+}
 
 SubLevel large_sublevel(int seed) {
     SubLevel s;
@@ -55,7 +60,9 @@ SubLevel large_sublevel(int seed) {
                 e.properties = track_props();
                 e.properties[0].value = V::track_path({{1, 0}, {1, 0}, {0, 1}, {1, 1}, {1, 0}, {0, -1}});
                 break;
-            default: e.scene = "Scenes/Prefabs/Entities/Items/Coin"; break;
+            default:
+                e.scene = "Scenes/Prefabs/Entities/Items/Coin";
+                break;
         }
         s.entities.push_back(std::move(e));
     }
@@ -79,7 +86,8 @@ const LevelInfo kInfo{"BIG LEVEL", "BENCH", "FIVE FULL SUBLEVELS", 4};
 
 eng::Variant full_document() {
     eng::Variant doc = new_level_document();
-    for (int i = 0; i < kSubLevelCount; ++i) save_level(doc, i, sublevels()[size_t(i)], kInfo, "1.0", bench_map());
+    for (int i = 0; i < kSubLevelCount; ++i)
+        save_level(doc, i, sublevels()[size_t(i)], kInfo, "1.0", bench_map());
     return doc;
 }
 
@@ -95,7 +103,8 @@ BENCHMARK(BM_SaveLevel)->Unit(benchmark::kMillisecond);
 
 // The same plus the atomic write into custom_levels/.
 void BM_SaveLevelToDisk(benchmark::State& st) {
-    const std::string dir = (std::filesystem::temp_directory_path() / ("bench_editor_" + std::to_string(::getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("bench_editor_" + std::to_string(::getpid()))).string();
     eng::fs::set_user_dir(dir);
     eng::set_log_quiet(true);
     eng::Variant doc = full_document();

@@ -39,11 +39,14 @@ EntityIDMap& class_map() {
 std::string packaged_scene_name(std::string_view path) {
     if (path.rfind("res://", 0) == 0) path.remove_prefix(6);
     constexpr std::string_view ext = ".scene.json";
-    if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext) path.remove_suffix(ext.size());
+    if (path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext)
+        path.remove_suffix(ext.size());
     return std::string(path);
 }
 
-std::string offset_text(eng::Vector2i offset) { return std::to_string(offset.x) + "," + std::to_string(offset.y); }
+std::string offset_text(eng::Vector2i offset) {
+    return std::to_string(offset.x) + "," + std::to_string(offset.y);
+}
 
 std::optional<eng::Vector2i> parse_offset_text(std::string_view text) {
     const size_t comma = text.find(',');
@@ -97,7 +100,8 @@ EntityIDMap EntityIDMap::parse(std::string_view json_text, const std::string& wh
 EntityIDMap EntityIDMap::load_packaged() {
     auto text = eng::fs::read_packaged(EntityIDMapper::MAP_PATH);
     if (!text) {
-        eng::push_warning(std::string(EntityIDMapper::MAP_PATH) + ": entity id map not found in the packaged tree");
+        eng::push_warning(std::string(EntityIDMapper::MAP_PATH) +
+                          ": entity id map not found in the packaged tree");
         return {};
     }
     return parse(*text, EntityIDMapper::MAP_PATH);
@@ -164,13 +168,21 @@ std::string EntityIDMap::to_json() const {
 
 // --- EntityIDMapper ---
 
-void EntityIDMapper::bind(eng::ClassBuilder<EntityIDMapper>& b) { b.property("auto_update", &EntityIDMapper::auto_update); }
+void EntityIDMapper::bind(eng::ClassBuilder<EntityIDMapper>& b) {
+    b.property("auto_update", &EntityIDMapper::auto_update);
+}
 
-void EntityIDMapper::_ready() { class_map() = EntityIDMap::load_packaged(); }
+void EntityIDMapper::_ready() {
+    class_map() = EntityIDMap::load_packaged();
+}
 
-const EntityIDMap& EntityIDMapper::map() { return class_map(); }
+const EntityIDMap& EntityIDMapper::map() {
+    return class_map();
+}
 
-void EntityIDMapper::set_map(EntityIDMap map) { class_map() = std::move(map); }
+void EntityIDMapper::set_map(EntityIDMap map) {
+    class_map() = std::move(map);
+}
 
 eng::Array EntityIDMapper::get_selector_info_arr(const PaletteEntity& entry) {
     return eng::Array{entry.scene, offset_text(entry.offset)};

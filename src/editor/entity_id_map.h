@@ -15,10 +15,12 @@ namespace kestrin {
 
 // One entry of the map.
 struct EntityIDEntry {
-    std::string id;           // two digits
-    std::string scene;        // packaged path of the entity scene
+    std::string id;              // two digits
+    std::string scene;           // packaged path of the entity scene
     eng::Vector2i offset{0, 8};  // spawn offset in pixels from the cell's centre
-    bool operator==(const EntityIDEntry& o) const { return id == o.id && scene == o.scene && offset == o.offset; }
+    bool operator==(const EntityIDEntry& o) const {
+        return id == o.id && scene == o.scene && offset == o.offset;
+    }
 };
 
 // A palette entry as the map update sees it: an entity entry with a scene.

@@ -10,7 +10,8 @@
 namespace kestrin {
 
 // "A".."Z", "a".."z", "0".."9", "+", "/": a character's value is its position.
-inline constexpr std::string_view base64_charset = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+inline constexpr std::string_view base64_charset =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // Largest value two digits can hold.
 inline constexpr int64_t kMaxTwoDigitValue = 4095;
 

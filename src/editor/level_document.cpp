@@ -70,7 +70,9 @@ void radix_sort(std::vector<Item>& items) {
     }
 }
 
-std::string sublevel_where(const std::string& where, int index) { return where + " sublevel " + std::to_string(index); }
+std::string sublevel_where(const std::string& where, int index) {
+    return where + " sublevel " + std::to_string(index);
+}
 
 std::string chunk_where(const std::string& where, int layer, const std::string& key) {
     return where + " layer " + std::to_string(layer) + " chunk \"" + key + "\"";
@@ -91,7 +93,8 @@ Array& levels_of(Dictionary& doc, const std::string& where) {
     Array& arr = levels.array_ref();
     if (arr.size() != size_t(kSubLevelCount)) {
         if (arr.size() > size_t(kSubLevelCount))
-            eng::push_warning(where + ": \"Levels\" has " + std::to_string(arr.size()) + " sublevels; extra ones dropped");
+            eng::push_warning(where + ": \"Levels\" has " + std::to_string(arr.size()) +
+                              " sublevels; extra ones dropped");
         arr.resize(kSubLevelCount);
     }
     for (size_t i = 0; i < arr.size(); ++i)
@@ -145,11 +148,13 @@ eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map
 
     for (const LevelEntity& e : sublevel.entities) {
         if (e.layer < 0 || e.layer >= kLevelLayerCount) {
-            eng::push_warning(where + ": entity " + e.scene + " on layer " + std::to_string(e.layer) + " not stored");
+            eng::push_warning(where + ": entity " + e.scene + " on layer " + std::to_string(e.layer) +
+                              " not stored");
             continue;
         }
         const std::string id = map.get_map_id(e.scene);
-        if (id.empty()) eng::push_warning(where + ": entity scene " + e.scene + " has no id in the entity id map");
+        if (id.empty())
+            eng::push_warning(where + ": entity scene " + e.scene + " has no id in the entity id map");
         const std::string entity_where = where + " entity " + e.scene;
         const std::string fields = property_fields(e.properties, map, entity_where);
         std::string run;
@@ -167,11 +172,13 @@ eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map
                       {"BG", encode_bg_string(sublevel.bg, where)}};
 }
 
-eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLevel& sublevel, const LevelInfo& info,
-                         const std::string& version, const EntityIDMap& map, const std::string& where) {
+eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLevel& sublevel,
+                         const LevelInfo& info, const std::string& version, const EntityIDMap& map,
+                         const std::string& where) {
     if (!document.is(VariantType::DICTIONARY)) document = new_level_document();
     if (sub_level_id < 0 || sub_level_id >= kSubLevelCount) {
-        eng::push_warning(where + ": sublevel " + std::to_string(sub_level_id) + " is outside 0..4; not stored");
+        eng::push_warning(where + ": sublevel " + std::to_string(sub_level_id) +
+                          " is outside 0..4; not stored");
         return document;
     }
     Dictionary& doc = document.dictionary_ref();
@@ -185,8 +192,8 @@ eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLeve
     return document;
 }
 
-LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const EntityIDMap& map, const LevelData& data,
-                             const BackgroundSettings& bg, const std::string& where) {
+LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const EntityIDMap& map,
+                             const LevelData& data, const BackgroundSettings& bg, const std::string& where) {
     LoadedSubLevel out;
     out.data = data;
     out.bg = bg;
@@ -200,7 +207,8 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
     }
     const Variant& levels = member(document, "Levels");
     if (!levels.is(VariantType::ARRAY) || levels.as_array().size() <= size_t(index)) {
-        eng::push_warning(where + ": \"Levels\" has no sublevel " + std::to_string(index) + "; nothing loaded");
+        eng::push_warning(where + ": \"Levels\" has no sublevel " + std::to_string(index) +
+                          "; nothing loaded");
         return out;
     }
     const Variant& sub = levels.as_array()[size_t(index)];
@@ -218,7 +226,8 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
     } else {
         const Array& layer_arr = layers.as_array();
         if (layer_arr.size() > size_t(kLevelLayerCount))
-            eng::push_warning(swhere + ": \"Layers\" has " + std::to_string(layer_arr.size()) + " layers; extra ones ignored");
+            eng::push_warning(swhere + ": \"Layers\" has " + std::to_string(layer_arr.size()) +
+                              " layers; extra ones ignored");
         size_t budget = kMaxUnpackedSubLevel;
         std::string error;
         for (int l = 0; l < kLevelLayerCount && size_t(l) < layer_arr.size(); ++l) {
@@ -239,18 +248,21 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                 const Variant& value = chunks.value_at(c);
                 const Variant& tiles_v = member(value, "Tiles");
                 const Variant& ents_v = member(value, "Entities");
-                if (!value.is(VariantType::DICTIONARY) || !(tiles_v.is_nil() || tiles_v.is(VariantType::STRING)) ||
+                if (!value.is(VariantType::DICTIONARY) ||
+                    !(tiles_v.is_nil() || tiles_v.is(VariantType::STRING)) ||
                     !(ents_v.is_nil() || ents_v.is(VariantType::STRING))) {
                     eng::push_warning(cwhere + ": not an object of two texts; skipped");
                     continue;
                 }
-                eng::BytesResult tiles = decompress_string(tiles_v.as_string(), std::min(budget, kMaxUnpackedRun));
+                eng::BytesResult tiles =
+                    decompress_string(tiles_v.as_string(), std::min(budget, kMaxUnpackedRun));
                 if (!tiles.ok()) {
                     eng::push_warning(cwhere + ": \"Tiles\" " + tiles.error + "; chunk skipped");
                     continue;
                 }
                 const size_t left = budget - tiles.bytes.size();
-                eng::BytesResult ents = decompress_string(ents_v.as_string(), std::min(left, kMaxUnpackedRun));
+                eng::BytesResult ents =
+                    decompress_string(ents_v.as_string(), std::min(left, kMaxUnpackedRun));
                 if (!ents.ok()) {
                     eng::push_warning(cwhere + ": \"Entities\" " + ents.error + "; chunk skipped");
                     continue;
@@ -271,8 +283,9 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                     ++count;
                     out.tiles.push_back({l, t->cell, t->source, t->atlas, 0});
                 });
-                if (bad) eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
-                                           " tile records; " + std::to_string(bad) + " skipped");
+                if (bad)
+                    eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
+                                      " tile records; " + std::to_string(bad) + " skipped");
                 count = bad = 0;
                 for_each_record(ents.bytes, [&](std::string_view rec) {
                     if (count >= kMaxRecordsPerChunk) {
@@ -287,7 +300,8 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                     ++count;
                     const EntityIDEntry* entry = map.find(e->id);
                     if (!entry) {
-                        eng::push_warning(cwhere + ": entity id \"" + e->id + "\" is not in the entity id map; skipped");
+                        eng::push_warning(cwhere + ": entity id \"" + e->id +
+                                          "\" is not in the entity id map; skipped");
                         out.screen_errors.emplace_back(kMissingEntityIdError);
                         return;
                     }
@@ -301,18 +315,23 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                     le.fields = std::move(e->fields);
                     out.entities.push_back(std::move(le));
                 });
-                if (bad) eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
-                                           " entity records; " + std::to_string(bad) + " skipped");
+                if (bad)
+                    eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
+                                      " entity records; " + std::to_string(bad) + " skipped");
             }
         }
     }
 
     const Variant& data_v = member(sub, "Data");
-    if (data_v.is(VariantType::STRING)) apply_data_string(data_v.as_string(), out.data, swhere);
-    else eng::push_warning(swhere + ": \"Data\" is not a text; level settings kept");
+    if (data_v.is(VariantType::STRING))
+        apply_data_string(data_v.as_string(), out.data, swhere);
+    else
+        eng::push_warning(swhere + ": \"Data\" is not a text; level settings kept");
     const Variant& bg_v = member(sub, "BG");
-    if (bg_v.is(VariantType::STRING)) apply_bg_string(bg_v.as_string(), out.bg, swhere);
-    else eng::push_warning(swhere + ": \"BG\" is not a text; background settings kept");
+    if (bg_v.is(VariantType::STRING))
+        apply_bg_string(bg_v.as_string(), out.bg, swhere);
+    else
+        eng::push_warning(swhere + ": \"BG\" is not a text; background settings kept");
     return out;
 }
 
@@ -346,11 +365,15 @@ LevelFileParse read_level_file(const std::string& path) {
     auto text = eng::fs::read_file_head(path, kMaxLevelFileBytes + 1);
     if (!text) return {{}, path + ": cannot be read"};
     if (text->size() > kMaxLevelFileBytes)
-        return {{}, path + ": larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MiB, not a level file"};
+        return {
+            {},
+            path + ": larger than " + std::to_string(kMaxLevelFileBytes >> 20) + " MiB, not a level file"};
     return parse_level_file(*text, path);
 }
 
-std::string level_file_text(const eng::Variant& document) { return eng::json_compact(document); }
+std::string level_file_text(const eng::Variant& document) {
+    return eng::json_compact(document);
+}
 
 std::string clean_level_file_name(std::string_view file_name) {
     std::string out;

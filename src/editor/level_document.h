@@ -31,7 +31,8 @@ inline constexpr size_t kMaxUnpackedSubLevel = size_t(16) << 20;
 inline constexpr size_t kMaxRecordsPerChunk = 32 * 64;
 
 // The on-screen error for a record whose id the map lacks.
-inline constexpr std::string_view kMissingEntityIdError = "MISSING ENTITY ID!!!! TEVAN FORGOT TO UPDATE THE MAP AGAIN :(";
+inline constexpr std::string_view kMissingEntityIdError =
+    "MISSING ENTITY ID!!!! TEVAN FORGOT TO UPDATE THE MAP AGAIN :(";
 
 struct LevelInfo {
     std::string name;
@@ -43,19 +44,19 @@ struct LevelInfo {
 
 // One used cell of a tile layer.
 struct LevelTile {
-    int layer = 0;            // 0..4
-    eng::Vector2i cell;       // column, row
-    int source = 0;           // tile source id
-    eng::Vector2i atlas;      // atlas coordinates
-    int alternative = 0;      // flips and alternatives; never stored, read back as 0
+    int layer = 0;        // 0..4
+    eng::Vector2i cell;   // column, row
+    int source = 0;       // tile source id
+    eng::Vector2i atlas;  // atlas coordinates
+    int alternative = 0;  // flips and alternatives; never stored, read back as 0
     bool operator==(const LevelTile&) const = default;
 };
 
 // One placed entity, as the saver gathers it.
 struct LevelEntity {
     int layer = 0;
-    eng::Vector2i tile;   // the entity's "tile_position" mark
-    std::string scene;    // packaged path of its scene
+    eng::Vector2i tile;                      // the entity's "tile_position" mark
+    std::string scene;                       // packaged path of its scene
     std::vector<EntityProperty> properties;  // its exposer's properties in record order
 };
 
@@ -74,8 +75,8 @@ struct LoadedEntity {
     std::string id;
     std::string scene;
     eng::Vector2i offset{0, 8};
-    bool is_player = false;            // move the existing player instead of making one
-    std::vector<std::string> fields;   // property fields for the entity's exposer
+    bool is_player = false;           // move the existing player instead of making one
+    std::vector<std::string> fields;  // property fields for the entity's exposer
     // Where the entity goes: tile × 16 + (8, 8) + offset.
     eng::Vector2 position() const;
 };
@@ -84,8 +85,8 @@ struct LoadedSubLevel {
     bool saved = false;  // false: the element was {} (or unreadable); nothing else is set
     std::vector<LevelTile> tiles;
     std::vector<LoadedEntity> entities;
-    LevelData data;            // the settings given, with the Data string applied
-    BackgroundSettings bg;     // likewise with the BG string
+    LevelData data;                          // the settings given, with the Data string applied
+    BackgroundSettings bg;                   // likewise with the BG string
     std::vector<std::string> screen_errors;  // errors the game shows on screen
 };
 
@@ -97,20 +98,23 @@ eng::Variant new_level_document();
 // document never depends on how a tile map orders its cells; source-6 tiles are left out;
 // tiles and entities that cannot be stored are left out with a warning naming `where`. An
 // entity whose scene has no id is written with an empty id (and a warning).
-eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map, const std::string& where = "level");
+eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map,
+                                const std::string& where = "level");
 
 // Puts the sublevel into element `sub_level_id` of "Levels" (made five elements long first),
 // replaces "Info" with the four values in order and sets "Version". Changes `document` in place
 // (a document that is not an object becomes a new one) and returns it.
-eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLevel& sublevel, const LevelInfo& info,
-                         const std::string& version, const EntityIDMap& map, const std::string& where = "level");
+eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLevel& sublevel,
+                         const LevelInfo& info, const std::string& version, const EntityIDMap& map,
+                         const std::string& where = "level");
 
 // Reads element `index` of "Levels". A never-saved ({}) element gives saved == false and
 // leaves `data` and `bg` as given. Chunks with a bad key or that fail to unpack, and bad
 // records, are skipped with a warning naming `where`; records whose id the map lacks add
 // kMissingEntityIdError to screen_errors. Never throws or crashes on any document.
-LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const EntityIDMap& map, const LevelData& data,
-                             const BackgroundSettings& bg, const std::string& where = "level");
+LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const EntityIDMap& map,
+                             const LevelData& data, const BackgroundSettings& bg,
+                             const std::string& where = "level");
 
 // The "Info" of a document; missing or wrong members read as empty (difficulty 0, held to 0..4).
 LevelInfo read_level_info(const eng::Variant& document);

@@ -9,7 +9,9 @@ namespace kestrin {
 
 namespace {
 
-bool digit_ok(int64_t v) { return v >= 0 && v <= 63; }
+bool digit_ok(int64_t v) {
+    return v >= 0 && v <= 63;
+}
 
 std::string cell_text(eng::Vector2i c) {
     char buf[32];
@@ -46,15 +48,20 @@ std::optional<int64_t> parse_chunk_key(std::string_view key) {
     return v;
 }
 
-bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas, std::string* error) {
+bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas,
+                        std::string* error) {
     char pos[2];
     if (!position_digits(cell, pos, error, "tile")) return false;
     if (!digit_ok(atlas.x) || !digit_ok(atlas.y)) {
-        if (error) *error = "tile at " + cell_text(cell) + ": atlas coordinates " + cell_text(atlas) + " outside 0..63";
+        if (error)
+            *error =
+                "tile at " + cell_text(cell) + ": atlas coordinates " + cell_text(atlas) + " outside 0..63";
         return false;
     }
     if (!digit_ok(source)) {
-        if (error) *error = "tile at " + cell_text(cell) + ": source id " + std::to_string(source) + " outside 0..63";
+        if (error)
+            *error =
+                "tile at " + cell_text(cell) + ": source id " + std::to_string(source) + " outside 0..63";
         return false;
     }
     const char rec[6] = {pos[0], pos[1], digit_char(atlas.x), digit_char(atlas.y), digit_char(source), '='};

@@ -30,10 +30,11 @@ std::optional<int64_t> parse_chunk_key(std::string_view key);
 
 // Appends a tile record (column-in-chunk, row + 30, atlas x, atlas y, source, '='). False,
 // with `error` set and nothing appended, when a field does not fit one digit.
-bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas, std::string* error);
+bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas,
+                        std::string* error);
 
 struct TileRecord {
-    eng::Vector2i cell;   // absolute column and row
+    eng::Vector2i cell;  // absolute column and row
     int source = 0;
     eng::Vector2i atlas;
 };

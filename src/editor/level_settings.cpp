@@ -15,7 +15,8 @@ std::vector<std::string_view> split(std::string_view text, char sep, bool keep_e
     size_t start = 0;
     while (true) {
         const size_t end = text.find(sep, start);
-        std::string_view part = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (keep_empty || !part.empty()) out.push_back(part);
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -26,13 +27,16 @@ std::vector<std::string_view> split(std::string_view text, char sep, bool keep_e
 // A value as a token; "" with a warning outside 0..4095.
 std::string token(int64_t value, const char* what, const std::string& where) {
     if (value < 0 || value > kMaxTwoDigitValue) {
-        eng::push_warning(where + ": " + what + " " + std::to_string(value) + " is outside 0..4095, not stored");
+        eng::push_warning(where + ": " + what + " " + std::to_string(value) +
+                          " is outside 0..4095, not stored");
         return "";
     }
     return encode_number(value);
 }
 
-int64_t abs64(int v) { return v < 0 ? -int64_t(v) : int64_t(v); }
+int64_t abs64(int v) {
+    return v < 0 ? -int64_t(v) : int64_t(v);
+}
 
 // Reads token i as a number in 0..limit-1 (limit 0: any value). False, with a warning, when
 // the token is missing, not one or two digits, or out of range.
@@ -49,8 +53,8 @@ bool read_token(const std::vector<std::string_view>& tokens, size_t i, int limit
         return false;
     }
     if (limit > 0 && v >= limit) {
-        eng::push_warning(where + ": " + string_name + " " + what + " " + std::to_string(v) + " is outside 0.." +
-                          std::to_string(limit - 1) + "; kept");
+        eng::push_warning(where + ": " + string_name + " " + what + " " + std::to_string(v) +
+                          " is outside 0.." + std::to_string(limit - 1) + "; kept");
         return false;
     }
     out = v;
@@ -88,10 +92,14 @@ void apply_data_string(std::string_view text, LevelData& d, const std::string& w
     if (read_token(tokens, 3, int(kCampaigns.size()), "campaign", where, "Data", v)) d.campaign = v;
     if (read_token(tokens, 4, 0, "back-scroll", where, "Data", v)) d.can_backscroll = v != 0;
     // An empty height or time limit reads as 0, as a text token read as a number would.
-    if (tokens.size() > 5 && tokens[5].empty()) d.vertical_height = 0;
-    else if (read_token(tokens, 5, 0, "level height", where, "Data", v)) d.vertical_height = -v;
-    if (tokens.size() > 6 && tokens[6].empty()) d.time_limit = 0;
-    else if (read_token(tokens, 6, 0, "time limit", where, "Data", v)) d.time_limit = v;
+    if (tokens.size() > 5 && tokens[5].empty())
+        d.vertical_height = 0;
+    else if (read_token(tokens, 5, 0, "level height", where, "Data", v))
+        d.vertical_height = -v;
+    if (tokens.size() > 6 && tokens[6].empty())
+        d.time_limit = 0;
+    else if (read_token(tokens, 6, 0, "time limit", where, "Data", v))
+        d.time_limit = v;
 }
 
 std::string encode_bg_string(const BackgroundSettings& bg, const std::string& where) {

@@ -10,9 +10,9 @@ namespace kestrin {
 
 // Theme names by the index a level file stores.
 inline constexpr std::array<std::string_view, 19> kLevelThemes = {
-    "Overworld", "Underground", "Desert", "Snow",       "Jungle",      "Beach",   "Garden",
-    "Mountain",  "Skyland",     "Autumn", "Pipeland",   "Space",       "Underwater", "Volcano",
-    "GhostHouse", "Castle",     "CastleWater", "Airship", "Bonus"};
+    "Overworld",  "Underground", "Desert",      "Snow",     "Jungle", "Beach",      "Garden",
+    "Mountain",   "Skyland",     "Autumn",      "Pipeland", "Space",  "Underwater", "Volcano",
+    "GhostHouse", "Castle",      "CastleWater", "Airship",  "Bonus"};
 // Campaign ids by stored index.
 inline constexpr std::array<std::string_view, 4> kCampaigns = {"KTR1", "KTRVX", "KTRQ", "KTRNOX"};
 // "Day", "Night" by stored index.
@@ -24,14 +24,30 @@ struct MusicTrack {
 };
 // The editor's music choices; the Data string stores the index.
 inline constexpr std::array<MusicTrack, 24> kMusicTracks = {{
-    {"Silence", "BGM_NONE"},         {"Athletic", "BGM_ATHLETIC"},   {"Autumn", "BGM_AUTUMN"},
-    {"Beach", "BGM_BEACH"},          {"Bonus", "BGM_BONUS"},         {"Drakmor", "BGM_DRAKMOR"},
-    {"FinalDrakmor", "BGM_FINALDRAKMOR"}, {"Castle", "BGM_CASTLE"},  {"CoinHeaven", "BGM_COINHEAVEN"},
-    {"Desert", "BGM_DESERT"},        {"Garden", "BGM_GARDEN"},       {"GhostHouse", "BGM_GHOSTHOUSE"},
-    {"Jungle", "BGM_JUNGLE"},        {"Mountain", "BGM_MOUNTAIN"},   {"Overworld", "BGM_OVERWORLD"},
-    {"Pipeland", "BGM_PIPELAND"},    {"WispelRace", "BGM_RACE"},     {"Sky", "BGM_SKY"},
-    {"Snow", "BGM_SNOW"},            {"Space", "BGM_SPACE"},         {"Underground", "BGM_UNDERGROUND"},
-    {"Underwater", "BGM_UNDERWATER"}, {"Volcano", "BGM_VOLCANO"},    {"Airship", "BGM_AIRSHIP"},
+    {"Silence", "BGM_NONE"},
+    {"Athletic", "BGM_ATHLETIC"},
+    {"Autumn", "BGM_AUTUMN"},
+    {"Beach", "BGM_BEACH"},
+    {"Bonus", "BGM_BONUS"},
+    {"Drakmor", "BGM_DRAKMOR"},
+    {"FinalDrakmor", "BGM_FINALDRAKMOR"},
+    {"Castle", "BGM_CASTLE"},
+    {"CoinHeaven", "BGM_COINHEAVEN"},
+    {"Desert", "BGM_DESERT"},
+    {"Garden", "BGM_GARDEN"},
+    {"GhostHouse", "BGM_GHOSTHOUSE"},
+    {"Jungle", "BGM_JUNGLE"},
+    {"Mountain", "BGM_MOUNTAIN"},
+    {"Overworld", "BGM_OVERWORLD"},
+    {"Pipeland", "BGM_PIPELAND"},
+    {"WispelRace", "BGM_RACE"},
+    {"Sky", "BGM_SKY"},
+    {"Snow", "BGM_SNOW"},
+    {"Space", "BGM_SPACE"},
+    {"Underground", "BGM_UNDERGROUND"},
+    {"Underwater", "BGM_UNDERWATER"},
+    {"Volcano", "BGM_VOLCANO"},
+    {"Airship", "BGM_AIRSHIP"},
 }};
 // Packaged path of a music index's document; "" outside the list.
 std::string music_track_path(int index);
@@ -50,12 +66,13 @@ struct LevelData {
 
 // A sublevel's background options (the BG string), as the level background holds them.
 struct BackgroundSettings {
-    int primary_layer = 0;         // 0 Hills, 1 Bush, 2 None, 3 Auto
-    int second_layer = 0;          // 0 None, 1 Mushrooms, 2 Trees
-    int second_layer_offset_y = 0; // vertical part of the second layer's offset (stored as its absolute value)
-    int time_of_day = 0;           // 0 Day, 1 Night, 2 Auto
-    int particles = 0;             // 0 None, 1 Snow, 2 Leaves, 3 Ember, 4 Auto
-    int liquid_layer = 0;          // 0 None, 1 Water, 2 Lava, 3 Poison
+    int primary_layer = 0;  // 0 Hills, 1 Bush, 2 None, 3 Auto
+    int second_layer = 0;   // 0 None, 1 Mushrooms, 2 Trees
+    int second_layer_offset_y =
+        0;                 // vertical part of the second layer's offset (stored as its absolute value)
+    int time_of_day = 0;   // 0 Day, 1 Night, 2 Auto
+    int particles = 0;     // 0 None, 1 Snow, 2 Leaves, 3 Ember, 4 Auto
+    int liquid_layer = 0;  // 0 None, 1 Water, 2 Lava, 3 Poison
     bool overlay_clouds = false;
     bool operator==(const BackgroundSettings&) const = default;
 };

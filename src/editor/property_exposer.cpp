@@ -22,7 +22,8 @@ std::vector<std::string> split_fields(std::string_view record) {
     size_t start = 0;
     while (true) {
         const size_t comma = record.find(',', start);
-        parts.emplace_back(record.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.emplace_back(
+            record.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -34,24 +35,31 @@ std::vector<std::string> split_fields(std::string_view record) {
 PropertyValue property_value_of(const eng::Variant& v, bool on_track) {
     using eng::VariantType;
     switch (v.type()) {
-        case VariantType::NIL: return PropertyValue::none();
+        case VariantType::NIL:
+            return PropertyValue::none();
         case VariantType::ARRAY: {
             if (!on_track) return PropertyValue::of_other(v);
             std::vector<eng::Vector2i> steps;
             for (const auto& e : v.as_array()) steps.push_back(e.as_vector2i());
             return PropertyValue::track_path(std::move(steps));
         }
-        case VariantType::STRING: return PropertyValue::of_text(v.as_string());
+        case VariantType::STRING:
+            return PropertyValue::of_text(v.as_string());
         case VariantType::RESOURCE: {
             auto res = v.as_resource();
             if (!res) return PropertyValue::none();
-            if (res->is_class("PackedScene")) return PropertyValue::scene_path(packaged_scene_name(res->get_path()));
+            if (res->is_class("PackedScene"))
+                return PropertyValue::scene_path(packaged_scene_name(res->get_path()));
             return PropertyValue::of_other(v);
         }
-        case VariantType::OBJECT: return v.as_object() ? PropertyValue::of_other(v) : PropertyValue::none();
-        case VariantType::INT: return PropertyValue::integer(v.as_int());
-        case VariantType::BOOL: return PropertyValue::boolean(v.as_bool());
-        default: return PropertyValue::of_other(v);
+        case VariantType::OBJECT:
+            return v.as_object() ? PropertyValue::of_other(v) : PropertyValue::none();
+        case VariantType::INT:
+            return PropertyValue::integer(v.as_int());
+        case VariantType::BOOL:
+            return PropertyValue::boolean(v.as_bool());
+        default:
+            return PropertyValue::of_other(v);
     }
 }
 
@@ -69,14 +77,18 @@ void PropertyExposer::_ready() {
     if (!shared().loaded) set_map(EntityIDMap::load_packaged());
 }
 
-const EntityIDMap& PropertyExposer::map() { return shared().map; }
+const EntityIDMap& PropertyExposer::map() {
+    return shared().map;
+}
 
 void PropertyExposer::set_map(EntityIDMap map) {
     shared().map = std::move(map);
     shared().loaded = true;
 }
 
-eng::Node* PropertyExposer::entity() const { return get_owner() ? get_owner() : get_parent(); }
+eng::Node* PropertyExposer::entity() const {
+    return get_owner() ? get_owner() : get_parent();
+}
 
 std::vector<EntityProperty> PropertyExposer::gather() const {
     std::vector<EntityProperty> out;
@@ -120,18 +132,27 @@ void PropertyExposer::apply_string(const std::string& record) {
                 }
                 break;
             }
-            case PropertyKind::TEXT: e->set(name, p.value.text); break;
+            case PropertyKind::TEXT:
+                e->set(name, p.value.text);
+                break;
             case PropertyKind::SCENE: {
                 std::string error;
                 auto scene = eng::ResourceLoader::load(p.value.text + ".scene.json", &error);
-                if (scene) e->set(name, eng::Variant(scene));
-                else eng::push_warning(where + ": property \"" + name + "\": " + error);
+                if (scene)
+                    e->set(name, eng::Variant(scene));
+                else
+                    eng::push_warning(where + ": property \"" + name + "\": " + error);
                 break;
             }
-            case PropertyKind::INT: e->set(name, p.value.number); break;
-            case PropertyKind::BOOL: e->set(name, p.value.flag); break;
+            case PropertyKind::INT:
+                e->set(name, p.value.number);
+                break;
+            case PropertyKind::BOOL:
+                e->set(name, p.value.flag);
+                break;
             case PropertyKind::NONE:
-            case PropertyKind::OTHER: break;
+            case PropertyKind::OTHER:
+                break;
         }
     }
     modifier_applied.emit();

@@ -51,13 +51,19 @@ PropertyValue PropertyValue::of_other(eng::Variant other) {
 bool PropertyValue::operator==(const PropertyValue& o) const {
     if (kind != o.kind) return false;
     switch (kind) {
-        case PropertyKind::NONE: return true;
-        case PropertyKind::TRACK_PATH: return steps == o.steps;
+        case PropertyKind::NONE:
+            return true;
+        case PropertyKind::TRACK_PATH:
+            return steps == o.steps;
         case PropertyKind::TEXT:
-        case PropertyKind::SCENE: return text == o.text;
-        case PropertyKind::INT: return number == o.number;
-        case PropertyKind::BOOL: return flag == o.flag;
-        case PropertyKind::OTHER: return other == o.other;
+        case PropertyKind::SCENE:
+            return text == o.text;
+        case PropertyKind::INT:
+            return number == o.number;
+        case PropertyKind::BOOL:
+            return flag == o.flag;
+        case PropertyKind::OTHER:
+            return other == o.other;
     }
     return false;
 }
@@ -83,8 +89,10 @@ std::string property_field(const EntityProperty& property, const EntityIDMap& ma
         case PropertyKind::TEXT: {
             std::string field = v.text;
             for (char& c : field) {
-                if (c == ',') c = '&';
-                else if (c == '=') c = kEqualsInText;
+                if (c == ',')
+                    c = '&';
+                else if (c == '=')
+                    c = kEqualsInText;
             }
             return field;
         }
@@ -92,16 +100,19 @@ std::string property_field(const EntityProperty& property, const EntityIDMap& ma
             std::string id = map.get_map_id(v.text);
             return id.empty() ? kNoScene : id;
         }
-        case PropertyKind::NONE: return kNoScene;
+        case PropertyKind::NONE:
+            return kNoScene;
         case PropertyKind::INT:
             if (v.number < 0 || v.number > kMaxTwoDigitValue) {
-                eng::push_warning(where + ": property \"" + property.name + "\": " + std::to_string(v.number) +
-                                  " is outside 0..4095, not stored");
+                eng::push_warning(where + ": property \"" + property.name +
+                                  "\": " + std::to_string(v.number) + " is outside 0..4095, not stored");
                 return "";
             }
             return encode_number(v.number);
-        case PropertyKind::BOOL: return v.flag ? "B" : "A";
-        case PropertyKind::OTHER: return "";
+        case PropertyKind::BOOL:
+            return v.flag ? "B" : "A";
+        case PropertyKind::OTHER:
+            return "";
     }
     return "";
 }
@@ -124,8 +135,10 @@ void apply_property_field(EntityProperty& property, std::string_view field, cons
         case PropertyKind::TEXT:
             v.text.assign(field);
             for (char& c : v.text) {
-                if (c == '&') c = ',';
-                else if (c == kEqualsInText) c = '=';
+                if (c == '&')
+                    c = ',';
+                else if (c == kEqualsInText)
+                    c = '=';
             }
             return;
         case PropertyKind::NONE:
@@ -144,8 +157,11 @@ void apply_property_field(EntityProperty& property, std::string_view field, cons
                                   std::string(field) + "\" is not one or two digits, value kept");
             }
             return;
-        case PropertyKind::BOOL: v.flag = field != "A"; return;
-        case PropertyKind::OTHER: return;
+        case PropertyKind::BOOL:
+            v.flag = field != "A";
+            return;
+        case PropertyKind::OTHER:
+            return;
     }
 }
 

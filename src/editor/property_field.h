@@ -25,10 +25,10 @@ enum class PropertyKind : uint8_t {
     NONE,        // nothing (null)
     TRACK_PATH,  // a track's list of steps
     TEXT,
-    SCENE,       // a packaged entity scene
+    SCENE,  // a packaged entity scene
     INT,
     BOOL,
-    OTHER,       // anything else: stored as an empty field and never read
+    OTHER,  // anything else: stored as an empty field and never read
 };
 
 struct PropertyValue {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "../engine/temp_dir.h"
 #include "editor/entity_id_map.h"
 #include "engine/io/files.h"
-#include "../engine/temp_dir.h"
 #include "log_capture.h"
 #include "test_map.h"
 
@@ -73,7 +73,8 @@ TEST(EntityIDMap, WriterMatchesPackagedFile) {
     EXPECT_TRUE(log.warnings.empty());
     EXPECT_EQ(map.find("AA")->scene, "Scenes/Prefabs/Entities/Player");
     // Ids are 0, 1, 2, ... in order, so the update from the same list changes nothing.
-    for (size_t i = 0; i < map.size(); ++i) EXPECT_EQ(map.entries()[i].id, std::string("A") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i]);
+    for (size_t i = 0; i < map.size(); ++i)
+        EXPECT_EQ(map.entries()[i].id, std::string("A") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i]);
     EXPECT_EQ(map.to_json(), *text);
 }
 
@@ -94,7 +95,9 @@ TEST(EntityIDMapper, DevelopmentUpdateWritesTheMap) {
     LogCapture log;
     ASSERT_TRUE(EntityIDMapper::update_map({{"S/A", {0, 8}}, {"S/B", {4, -2}}}, path));
     EXPECT_TRUE(log.printed("done"));
-    EXPECT_EQ(*eng::fs::read_file(path), "{\n\t\"AA\": [\n\t\t\"S/A\",\n\t\t\"0,8\"\n\t],\n\t\"AB\": [\n\t\t\"S/B\",\n\t\t\"4,-2\"\n\t]\n}");
+    EXPECT_EQ(
+        *eng::fs::read_file(path),
+        "{\n\t\"AA\": [\n\t\t\"S/A\",\n\t\t\"0,8\"\n\t],\n\t\"AB\": [\n\t\t\"S/B\",\n\t\t\"4,-2\"\n\t]\n}");
     EXPECT_EQ(EntityIDMapper::get_map_id("S/B"), "AB");
     ASSERT_TRUE(EntityIDMapper::clear_map(path));
     EXPECT_EQ(*eng::fs::read_file(path), "{}");

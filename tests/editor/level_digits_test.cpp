@@ -27,9 +27,9 @@ TEST(LevelDigits, NumberTable) {
         const char* number;  // one or two digits
         const char* id;      // always two
     };
-    const Case cases[] = {{0, "A", "AA"},    {1, "B", "AB"},    {25, "Z", "AZ"},   {63, "/", "A/"},
-                          {64, "BA", "BA"},  {208, "DQ", "DQ"}, {400, "GQ", "GQ"}, {4032, "/A", "/A"},
-                          {4095, "//", "//"}};
+    const Case cases[] = {{0, "A", "AA"},    {1, "B", "AB"},     {25, "Z", "AZ"},
+                          {63, "/", "A/"},   {64, "BA", "BA"},   {208, "DQ", "DQ"},
+                          {400, "GQ", "GQ"}, {4032, "/A", "/A"}, {4095, "//", "//"}};
     for (const auto& c : cases) {
         LogCapture log;
         EXPECT_EQ(encode_number(c.value), c.number) << c.value;

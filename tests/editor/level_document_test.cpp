@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-
+#include "../engine/temp_dir.h"
 #include "editor/level_document.h"
 #include "editor/level_records.h"
 #include "editor/packed_string.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
-#include "../engine/temp_dir.h"
 #include "level_fixtures.h"
 #include "log_capture.h"
 #include "test_map.h"
@@ -39,12 +38,9 @@ TEST_F(LevelDocument, TileRoundTripTable) {
         const char* record;
     };
     const Case cases[] = {
-        {{0, {-16, -30}, 0, {0, 0}}, "-1", "QAAAA="},
-        {{1, {-1, 0}, 1, {13, 8}}, "-1", "feNIB="},
-        {{0, {0, 1}, 5, {1, 0}}, "0", "AfBAF="},
-        {{2, {31, 1}, 2, {2, 3}}, "0", "ffCDC="},
-        {{3, {32, -30}, 0, {0, 0}}, "1", "AAAAA="},
-        {{4, {1000, 33}, 63, {63, 63}}, "31", "I////="},
+        {{0, {-16, -30}, 0, {0, 0}}, "-1", "QAAAA="}, {{1, {-1, 0}, 1, {13, 8}}, "-1", "feNIB="},
+        {{0, {0, 1}, 5, {1, 0}}, "0", "AfBAF="},      {{2, {31, 1}, 2, {2, 3}}, "0", "ffCDC="},
+        {{3, {32, -30}, 0, {0, 0}}, "1", "AAAAA="},   {{4, {1000, 33}, 63, {63, 63}}, "31", "I////="},
         {{0, {-33, -5}, 3, {4, 5}}, "-2", "fZEFD="},
     };
     for (const auto& c : cases) {
@@ -53,10 +49,12 @@ TEST_F(LevelDocument, TileRoundTripTable) {
         const Dictionary sub = encode_sublevel(s, map);
         const Array& layers = sub.get("Layers").as_array();
         ASSERT_EQ(layers.size(), 5u);
-        for (int l = 0; l < 5; ++l) EXPECT_EQ(layers[size_t(l)].as_dictionary().size(), l == c.tile.layer ? 1u : 0u);
+        for (int l = 0; l < 5; ++l)
+            EXPECT_EQ(layers[size_t(l)].as_dictionary().size(), l == c.tile.layer ? 1u : 0u);
         ASSERT_TRUE(layers[size_t(c.tile.layer)].as_dictionary().has(c.key)) << c.key;
         EXPECT_EQ(chunk_run(sub, c.tile.layer, c.key, "Tiles"), c.record);
-        EXPECT_EQ(layers[size_t(c.tile.layer)].as_dictionary().get(c.key).as_dictionary().get("Entities"), Variant(""));
+        EXPECT_EQ(layers[size_t(c.tile.layer)].as_dictionary().get(c.key).as_dictionary().get("Entities"),
+                  Variant(""));
 
         const LoadedSubLevel back = round_trip(s);
         ASSERT_EQ(back.tiles.size(), 1u) << c.record;
@@ -72,8 +70,8 @@ TEST_F(LevelDocument, TilesTheFormatCannotHoldAreLeftOut) {
         {0, {5, -31}, 0, {0, 0}},                  // row digit -1
         {0, {6, 0}, 0, {64, 0}},
         {0, {7, 0}, 64, {0, 0}},
-        {0, {8, 0}, 2, {1, 1}, 3},                 // flipped: stored unflipped
-        {3, {70, 40}, 1, {0, 0}},                  // alone on its layer: the layer stays {}
+        {0, {8, 0}, 2, {1, 1}, 3},  // flipped: stored unflipped
+        {3, {70, 40}, 1, {0, 0}},   // alone on its layer: the layer stays {}
     };
     LogCapture log;
     const Dictionary sub = encode_sublevel(s, map, "MyLevel.lvl");
@@ -92,7 +90,8 @@ TEST_F(LevelDocument, TilesTheFormatCannotHoldAreLeftOut) {
 
 TEST_F(LevelDocument, TilesAreWrittenInCellOrder) {
     SubLevel a, b;
-    a.tiles = {{0, {40, 0}, 1, {0, 0}}, {0, {3, -2}, 1, {1, 0}}, {0, {3, -5}, 1, {2, 0}}, {1, {0, 0}, 1, {0, 0}}};
+    a.tiles = {
+        {0, {40, 0}, 1, {0, 0}}, {0, {3, -2}, 1, {1, 0}}, {0, {3, -5}, 1, {2, 0}}, {1, {0, 0}, 1, {0, 0}}};
     b.tiles = {a.tiles[3], a.tiles[1], a.tiles[0], a.tiles[2]};
     EXPECT_EQ(eng::json_compact(encode_sublevel(a, map)), eng::json_compact(encode_sublevel(b, map)));
     const Dictionary sub = encode_sublevel(a, map);
@@ -103,12 +102,25 @@ TEST_F(LevelDocument, TilesAreWrittenInCellOrder) {
 TEST_F(LevelDocument, EntitiesWithEveryPropertyKind) {
     SubLevel s;
     s.entities = {
-        {0, {2, -1}, testing::kTrack, {{"path", V::track_path({{1, 0}, {1, 0}, {0, 1}})}, {"open", V::boolean(true)}}},
-        {0, {3, -1}, testing::kBlock,
-         {{"item", V::scene_path(testing::kMushroom)}, {"label", V::of_text("GO, GO=NOW")}, {"count", V::integer(400)},
-          {"hidden", V::boolean(true)}, {"tint", V::of_other(eng::Color(1, 0, 0, 1))}}},
-        {2, {-40, 1}, testing::kBlock,
-         {{"item", V::none()}, {"label", V::of_text("")}, {"count", V::integer(0)}, {"hidden", V::boolean(false)},
+        {0,
+         {2, -1},
+         testing::kTrack,
+         {{"path", V::track_path({{1, 0}, {1, 0}, {0, 1}})}, {"open", V::boolean(true)}}},
+        {0,
+         {3, -1},
+         testing::kBlock,
+         {{"item", V::scene_path(testing::kMushroom)},
+          {"label", V::of_text("GO, GO=NOW")},
+          {"count", V::integer(400)},
+          {"hidden", V::boolean(true)},
+          {"tint", V::of_other(eng::Color(1, 0, 0, 1))}}},
+        {2,
+         {-40, 1},
+         testing::kBlock,
+         {{"item", V::none()},
+          {"label", V::of_text("")},
+          {"count", V::integer(0)},
+          {"hidden", V::boolean(false)},
           {"tint", V::of_other(eng::Color(1, 1, 1, 1))}}},
         {1, {100, -30}, testing::kCoin, {}},
     };
@@ -118,7 +130,8 @@ TEST_F(LevelDocument, EntitiesWithEveryPropertyKind) {
     EXPECT_EQ(chunk_run(sub, 2, "-2", "Entities"), "Yf,AD,!!,,A,A,=");
     EXPECT_EQ(chunk_run(sub, 1, "3", "Entities"), "EA,AB=");
     // A chunk made by entities alone has empty tiles.
-    EXPECT_EQ(sub.get("Layers").as_array()[1].as_dictionary().get("3").as_dictionary().get("Tiles"), Variant(""));
+    EXPECT_EQ(sub.get("Layers").as_array()[1].as_dictionary().get("3").as_dictionary().get("Tiles"),
+              Variant(""));
 
     const LoadedSubLevel back = round_trip(s);
     ASSERT_EQ(back.entities.size(), 4u);
@@ -140,10 +153,13 @@ TEST_F(LevelDocument, EntitiesWithEveryPropertyKind) {
 
 TEST_F(LevelDocument, EntitiesThatCannotBeStored) {
     SubLevel s;
-    s.entities = {{0, {1, 40}, testing::kCoin, {}}, {0, {1, 0}, "Scenes/Unmapped", {}}, {7, {1, 0}, testing::kCoin, {}}};
+    s.entities = {{0, {1, 40}, testing::kCoin, {}},
+                  {0, {1, 0}, "Scenes/Unmapped", {}},
+                  {7, {1, 0}, testing::kCoin, {}}};
     LogCapture log;
     const Dictionary sub = encode_sublevel(s, map, "L");
-    EXPECT_TRUE(log.warned("L entity Scenes/Prefabs/Entities/Items/Coin: entity at (1, 40): row outside -30..33"));
+    EXPECT_TRUE(
+        log.warned("L entity Scenes/Prefabs/Entities/Items/Coin: entity at (1, 40): row outside -30..33"));
     EXPECT_TRUE(log.warned("Scenes/Unmapped has no id"));
     EXPECT_TRUE(log.warned("on layer 7"));
     // The unmapped scene is written with an empty id; loading it is the missing-id error.
@@ -171,15 +187,17 @@ TEST_F(LevelDocument, PlayerRecordAndDuplicateScenes) {
 TEST_F(LevelDocument, BadRecordsAreSkipped) {
     Dictionary chunk{{"Tiles", compress_string("AAAAA=AAAA=AAAAAA==gAAAA=A!AAA=BAAAB")},
                      {"Entities", compress_string("Cd,ZZ=AB=Cd=,AA=Cd,AD,B=Dd,AE,DD=Ed,AD,AC,X,B,B,=")}};
-    Dictionary sub{{"Layers", Array{Dictionary{{"0", chunk}}, Dictionary{}, Dictionary{}, Dictionary{}, Dictionary{}}},
-                   {"Data", "A=A=A=A=A=A=A="},
-                   {"BG", "A=A=A=A=A=A=A="}};
+    Dictionary sub{
+        {"Layers", Array{Dictionary{{"0", chunk}}, Dictionary{}, Dictionary{}, Dictionary{}, Dictionary{}}},
+        {"Data", "A=A=A=A=A=A=A="},
+        {"BG", "A=A=A=A=A=A=A="}};
     Variant doc = Dictionary{{"Levels", Array{sub}}};
     LogCapture log;
     const LoadedSubLevel back = load_sublevel(doc, 0, map, {}, {}, "shared.lvl");
     ASSERT_EQ(back.tiles.size(), 2u);  // "AAAAA" and the last record without its '='
     EXPECT_EQ(back.tiles[1].cell, (eng::Vector2i{1, -30}));
-    EXPECT_TRUE(log.warned("shared.lvl sublevel 0 layer 0 chunk \"0\": tile record \"AAAA\" is not five digits"));
+    EXPECT_TRUE(
+        log.warned("shared.lvl sublevel 0 layer 0 chunk \"0\": tile record \"AAAA\" is not five digits"));
     EXPECT_TRUE(log.warned("tile record \"gAAAA\" has a bad digit"));  // column 32 in a band of 32
     EXPECT_TRUE(log.warned("entity record \"AB\" does not start with a position"));
     EXPECT_TRUE(log.warned("entity id \"ZZ\" is not in the entity id map"));
@@ -190,7 +208,8 @@ TEST_F(LevelDocument, BadRecordsAreSkipped) {
     // A truncated record: the first field is read, the rest keep their defaults.
     std::vector<EntityProperty> props = testing::schema(testing::kBlock);
     EXPECT_FALSE(apply_property_fields(props, back.entities[0].fields, map, "t"));
-    EXPECT_TRUE(built.entities[0].properties == testing::schema(testing::kBlock));  // "B" is no id: item stays null
+    EXPECT_TRUE(built.entities[0].properties ==
+                testing::schema(testing::kBlock));  // "B" is no id: item stays null
     EXPECT_TRUE(built.entities[1].properties[0].value == V::track_path({{1, 0}, {1, 0}}));
     EXPECT_TRUE(built.entities[2].properties[0].value == V::scene_path(testing::kMushroom));
     EXPECT_EQ(built.entities[2].properties[1].value.text, "X");
@@ -201,7 +220,8 @@ TEST_F(LevelDocument, BadChunksAreSkipped) {
     const std::string good = compress_string("AAAAA=");
     const std::string bomb = compress_string(std::string(kMaxUnpackedRun + 1, 'A'));
     Dictionary layer;
-    for (const char* key : {"abc", "1.5", " 1", "+1", "1 ", "", "99999999999999999999", "67108864", "-67108865"})
+    for (const char* key :
+         {"abc", "1.5", " 1", "+1", "1 ", "", "99999999999999999999", "67108864", "-67108865"})
         layer[key] = Dictionary{{"Tiles", good}, {"Entities", ""}};
     layer["2"] = 5;
     layer["3"] = Dictionary{{"Tiles", 7}, {"Entities", ""}};
@@ -282,13 +302,22 @@ TEST_F(LevelDocument, NeverSavedSublevel) {
 Variant full_document(const EntityIDMap& map) {
     SubLevel s;
     for (int x = -16; x < 70; ++x)
-        for (int y = -30; y <= 1; y += 3) s.tiles.push_back({(x + y + 60) % 5, {x, y}, (x * 7 + 200) % 20, {x & 15, (y + 30) % 9}});
+        for (int y = -30; y <= 1; y += 3)
+            s.tiles.push_back({(x + y + 60) % 5, {x, y}, (x * 7 + 200) % 20, {x & 15, (y + 30) % 9}});
     s.entities = {
         {0, {0, 0}, std::string(kPlayerScene), {}},
-        {1, {5, -3}, testing::kBlock,
-         {{"item", V::scene_path(testing::kCoin)}, {"label", V::of_text("A, B & C = D")}, {"count", V::integer(64)},
-          {"hidden", V::boolean(true)}, {"tint", V::of_other(eng::Color(1, 1, 1, 1))}}},
-        {1, {-9, -29}, testing::kTrack, {{"path", V::track_path({{0, -1}, {1, -1}, {1, 0}})}, {"open", V::boolean(false)}}},
+        {1,
+         {5, -3},
+         testing::kBlock,
+         {{"item", V::scene_path(testing::kCoin)},
+          {"label", V::of_text("A, B & C = D")},
+          {"count", V::integer(64)},
+          {"hidden", V::boolean(true)},
+          {"tint", V::of_other(eng::Color(1, 1, 1, 1))}}},
+        {1,
+         {-9, -29},
+         testing::kTrack,
+         {{"path", V::track_path({{0, -1}, {1, -1}, {1, 0}})}, {"open", V::boolean(false)}}},
         {4, {200, 1}, testing::kCoin, {}},
     };
     s.data = {11, 1, 19, 2, true, -512, 300};
@@ -337,7 +366,9 @@ TEST_F(LevelDocument, SortedDownloadLoadsTheSame) {
         EXPECT_EQ(a.data, b.data);
         EXPECT_EQ(a.bg, b.bg);
         // Chunk keys sort as text ("-1" < "0" < "1" < "10" < "2"), so compare as sets.
-        auto key = [](const LevelTile& t) { return std::tuple(t.layer, t.cell.x, t.cell.y, t.source, t.atlas.x, t.atlas.y); };
+        auto key = [](const LevelTile& t) {
+            return std::tuple(t.layer, t.cell.x, t.cell.y, t.source, t.atlas.x, t.atlas.y);
+        };
         std::vector<std::tuple<int, int, int, int, int, int>> ta, tb;
         for (const auto& t : a.tiles) ta.push_back(key(t));
         for (const auto& t : b.tiles) tb.push_back(key(t));
@@ -349,15 +380,19 @@ TEST_F(LevelDocument, SortedDownloadLoadsTheSame) {
 }
 
 TEST_F(LevelDocument, CompactOutputWithInfoInOrder) {
-    Variant doc = Dictionary{{"Levels", Array{}}, {"Info", Dictionary{{"Difficulty", 1}, {"Name", "OLD"}}}, {"Extra", true}};
+    Variant doc = Dictionary{
+        {"Levels", Array{}}, {"Info", Dictionary{{"Difficulty", 1}, {"Name", "OLD"}}}, {"Extra", true}};
     SubLevel s;
     s.entities = {{0, {0, 0}, testing::kCoin, {}}};
     save_level(doc, 1, s, {"NAME", "AUTHOR", "SAYS \"HI\"", 2}, "2.1", map);
     const std::string text = level_file_text(doc);
     EXPECT_EQ(text.rfind(R"({"Levels":[{},{"Layers":[{"0":{"Tiles":"","Entities":")", 0), 0u) << text;
-    EXPECT_NE(text.find(R"("Data":"A=A=A=A=A=DQ=GQ=","BG":"A=A=A=A=A=A=A="},{},{},{}],)"), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("Info":{"Name":"NAME","Author":"AUTHOR","Description":"SAYS \"HI\"","Difficulty":2},"Extra":true,"Version":"2.1"})"),
-              std::string::npos)
+    EXPECT_NE(text.find(R"("Data":"A=A=A=A=A=DQ=GQ=","BG":"A=A=A=A=A=A=A="},{},{},{}],)"), std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            R"("Info":{"Name":"NAME","Author":"AUTHOR","Description":"SAYS \"HI\"","Difficulty":2},"Extra":true,"Version":"2.1"})"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find('\n'), std::string::npos);
 
@@ -383,7 +418,10 @@ TEST_F(LevelDocument, NonObjectFilesNeverCrash) {
     }
     LogCapture log;
     const Variant odd[] = {
-        Variant(), Variant(Array{1, 2}), Variant("text"), Variant(Dictionary{{"Levels", 3}}),
+        Variant(),
+        Variant(Array{1, 2}),
+        Variant("text"),
+        Variant(Dictionary{{"Levels", 3}}),
         Variant(Dictionary{{"Levels", Array{1}}}),
         Variant(Dictionary{{"Levels", Array{Dictionary{{"Layers", 5}, {"Data", 3}}}}}),
         Variant(Dictionary{{"Levels", Array{Dictionary{{"Layers", Array{1, Array{}, "x"}}, {"Data", "A"}}}}}),
@@ -426,7 +464,9 @@ TEST_F(LevelDocument, WriteFileIntoCustomLevels) {
         EXPECT_FALSE(write_level_file(doc, bad, &error)) << bad;
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_EQ(clean_level_file_name("A\x01" "B\nC.lvl"), "ABC.lvl");
+    EXPECT_EQ(clean_level_file_name("A\x01"
+                                    "B\nC.lvl"),
+              "ABC.lvl");
     EXPECT_FALSE(read_level_file(dir + "/custom_levels/none.lvl").ok());
 }
 

@@ -18,8 +18,11 @@ inline constexpr const char* kMushroom = "Scenes/Prefabs/Entities/Items/SuperMus
 inline std::vector<EntityProperty> schema(const std::string& scene) {
     using V = PropertyValue;
     if (scene == kBlock)
-        return {{"item", V::none()}, {"label", V::of_text("")}, {"count", V::integer(1)},
-                {"hidden", V::boolean(false)}, {"tint", V::of_other(eng::Color(1, 1, 1, 1))}};
+        return {{"item", V::none()},
+                {"label", V::of_text("")},
+                {"count", V::integer(1)},
+                {"hidden", V::boolean(false)},
+                {"tint", V::of_other(eng::Color(1, 1, 1, 1))}};
     if (scene == kTrack) return {{"path", V::track_path({})}, {"open", V::boolean(false)}};
     return {};
 }
@@ -40,8 +43,10 @@ inline SubLevel rebuild(const LoadedSubLevel& loaded, const EntityIDMap& map) {
 }
 
 // The unpacked run of one member of a chunk ("" when absent).
-inline std::string chunk_run(const eng::Variant& sublevel, int layer, const std::string& key, const char* member) {
-    const eng::Variant& chunk = sublevel.as_dictionary().get("Layers").as_array()[size_t(layer)].as_dictionary().get(key);
+inline std::string chunk_run(const eng::Variant& sublevel, int layer, const std::string& key,
+                             const char* member) {
+    const eng::Variant& chunk =
+        sublevel.as_dictionary().get("Layers").as_array()[size_t(layer)].as_dictionary().get(key);
     return decompress_string(chunk.as_dictionary().get(member).as_string()).bytes;
 }
 

@@ -50,9 +50,12 @@ private:
 Variant seed_document(const EntityIDMap& map) {
     SubLevel s;
     for (int x = -16; x < 48; ++x)
-        for (int y = -30; y <= 1; y += 8) s.tiles.push_back({(x + 40) % 5, {x, y}, (x + 40) % 7, {(x + 40) % 13, (y + 30) % 11}});
+        for (int y = -30; y <= 1; y += 8)
+            s.tiles.push_back({(x + 40) % 5, {x, y}, (x + 40) % 7, {(x + 40) % 13, (y + 30) % 11}});
     for (int i = 0; i < 12; ++i) {
-        const std::string scene = i % 3 == 0 ? testing::kBlock : i % 3 == 1 ? testing::kTrack : testing::kCoin;
+        const std::string scene = i % 3 == 0   ? testing::kBlock
+                                  : i % 3 == 1 ? testing::kTrack
+                                               : testing::kCoin;
         LevelEntity e{i % 5, {i * 9 - 20, -i}, scene, testing::schema(scene)};
         if (scene == testing::kBlock) {
             e.properties[0].value = V::scene_path(testing::kMushroom);
@@ -81,22 +84,37 @@ public:
         for (size_t i = 0; i < edits; ++i) {
             const size_t at = below(s.size() + 1);
             switch (below(4)) {
-                case 0: if (at < s.size()) s[at] = any_char(); break;
-                case 1: s.insert(s.begin() + ptrdiff_t(at), any_char()); break;
-                case 2: if (at < s.size()) s.erase(at, 1 + below(8)); break;
-                case 3: s.resize(at); break;
+                case 0:
+                    if (at < s.size()) s[at] = any_char();
+                    break;
+                case 1:
+                    s.insert(s.begin() + ptrdiff_t(at), any_char());
+                    break;
+                case 2:
+                    if (at < s.size()) s.erase(at, 1 + below(8));
+                    break;
+                case 3:
+                    s.resize(at);
+                    break;
             }
         }
     }
     Variant random_value() {
         switch (below(7)) {
-            case 0: return Variant();
-            case 1: return Variant(double(below(100000)) - 50000.0);
-            case 2: return Variant(std::string(below(12), 'A'));
-            case 3: return Array{1, "x"};
-            case 4: return Dictionary{{"Tiles", compress_string("AAAAA=")}};
-            case 5: return Variant(bool(below(2)));
-            default: return Dictionary{};
+            case 0:
+                return Variant();
+            case 1:
+                return Variant(double(below(100000)) - 50000.0);
+            case 2:
+                return Variant(std::string(below(12), 'A'));
+            case 3:
+                return Array{1, "x"};
+            case 4:
+                return Dictionary{{"Tiles", compress_string("AAAAA=")}};
+            case 5:
+                return Variant(bool(below(2)));
+            default:
+                return Dictionary{};
         }
     }
     // Damages one packed run, Data or BG string, or node of a sublevel in place.
@@ -129,8 +147,15 @@ public:
             const size_t c = below(chunks.size());
             if (pick == 3) {
                 // A new key, often an awkward one.
-                static const char* keys[] = {"-0", "0x1", "9223372036854775807", "-9223372036854775808",
-                                             "67108863", "-67108864", "1e3", "", "07"};
+                static const char* keys[] = {"-0",
+                                             "0x1",
+                                             "9223372036854775807",
+                                             "-9223372036854775808",
+                                             "67108863",
+                                             "-67108864",
+                                             "1e3",
+                                             "",
+                                             "07"};
                 const Variant copy = chunks.value_at(c);
                 chunks[keys[below(std::size(keys))]] = copy;
                 return;
@@ -162,7 +187,9 @@ TEST(LevelFuzz, DamagedFilesLoadSafely) {
     const std::string seed_text = level_file_text(seed);
     Mutator m(20261231);
     size_t parsed = 0, loaded_tiles = 0, loaded_entities = 0;
-    StderrToFile quiet((std::filesystem::temp_directory_path() / ("editor_fuzz_stderr_" + std::to_string(::getpid()) + ".txt")).string());
+    StderrToFile quiet((std::filesystem::temp_directory_path() /
+                        ("editor_fuzz_stderr_" + std::to_string(::getpid()) + ".txt"))
+                           .string());
     for (int iter = 0; iter < 3000; ++iter) {
         Variant doc;
         if (iter % 3 == 0) {
@@ -186,8 +213,8 @@ TEST(LevelFuzz, DamagedFilesLoadSafely) {
             const LoadedSubLevel s = load_sublevel(doc, i, map, {}, {}, "fuzz.lvl");
             for (const auto& t : s.tiles) {
                 ASSERT_TRUE(t.layer >= 0 && t.layer < kLevelLayerCount);
-                ASSERT_TRUE(t.source >= 0 && t.source < 64 && t.atlas.x >= 0 && t.atlas.x < 64 && t.atlas.y >= 0 &&
-                            t.atlas.y < 64);
+                ASSERT_TRUE(t.source >= 0 && t.source < 64 && t.atlas.x >= 0 && t.atlas.x < 64 &&
+                            t.atlas.y >= 0 && t.atlas.y < 64);
                 ASSERT_TRUE(t.cell.y >= -30 && t.cell.y <= 33);
             }
             for (const auto& e : s.entities) {
@@ -213,7 +240,8 @@ TEST(LevelFuzz, DamagedFilesLoadSafely) {
         ASSERT_TRUE(info.difficulty >= 0 && info.difficulty <= 4);
     }
     // The mutations must leave most files readable, or the loader is not being exercised.
-    std::printf("%zu of 3000 files parsed, %zu tiles and %zu entities loaded\n", parsed, loaded_tiles, loaded_entities);
+    std::printf("%zu of 3000 files parsed, %zu tiles and %zu entities loaded\n", parsed, loaded_tiles,
+                loaded_entities);
     EXPECT_GT(parsed, 1800u);
     EXPECT_GT(loaded_tiles, 700000u);
     EXPECT_GT(loaded_entities, 50000u);

@@ -35,7 +35,7 @@ TEST(LevelSettings, DataValuesOutOfRangeKeepTheirPlace) {
     LevelData back;
     back.music = 7;
     apply_data_string(text, back, "lvl");
-    EXPECT_EQ(back.music, 7);              // skipped value kept
+    EXPECT_EQ(back.music, 7);               // skipped value kept
     EXPECT_EQ(back.vertical_height, -208);  // later tokens in place
     EXPECT_EQ(back.time_limit, 0);          // an empty time limit reads as 0
 }
@@ -47,9 +47,9 @@ TEST(LevelSettings, BadDataTokensLeaveSettingsAlone) {
     };
     const LevelData base{2, 1, 3, 2, true, -100, 300};
     const Case cases[] = {
-        {"T=A=A=A=A=A=A=", {2, 0, 0, 0, false, 0, 0}},   // theme 19 is outside the list
-        {"A=C=Y=E=A=A=A=", {0, 1, 3, 2, false, 0, 0}},   // time 2, music 24, campaign 4
-        {"ABC=!=A=A=", {2, 1, 0, 0, true, -100, 300}},   // bad tokens, then missing ones
+        {"T=A=A=A=A=A=A=", {2, 0, 0, 0, false, 0, 0}},  // theme 19 is outside the list
+        {"A=C=Y=E=A=A=A=", {0, 1, 3, 2, false, 0, 0}},  // time 2, music 24, campaign 4
+        {"ABC=!=A=A=", {2, 1, 0, 0, true, -100, 300}},  // bad tokens, then missing ones
         {"", base},
         {"B=B=B=B=B=B=B=B=B=B=", {1, 1, 1, 1, true, -1, 1}},  // extra tokens ignored
     };

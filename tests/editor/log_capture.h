@@ -26,7 +26,7 @@ public:
             if (w.find(part) != std::string::npos) return true;
         return false;
     }
-    std::vector<std::string> lines;     // info and errors
+    std::vector<std::string> lines;  // info and errors
     std::vector<std::string> warnings;
 
 private:

@@ -15,8 +15,8 @@ TEST(PackedString, Vectors) {
         {"", ""},
         {"QAAAA=", "eJwLdAQCWwAFtwGT"},
         {"AAAAA=BAAAA=", "eJxzdAQCWycwCQATwAMG"},
-        {"ABCDE=", "eJxzdHJ2cbUFAAV1AY0%"},           // one '=' of padding
-        {"AC,AB,B=", "eJxzdNZxdNJxsgUACH8B3w%%"},     // two
+        {"ABCDE=", "eJxzdHJ2cbUFAAV1AY0%"},        // one '=' of padding
+        {"AC,AB,B=", "eJxzdNZxdNJxsgUACH8B3w%%"},  // two
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compress_string(c.run), c.packed) << c.run;
@@ -34,8 +34,7 @@ TEST(PackedString, ReadsStreamsOfAnyCompressionLevel) {
 }
 
 TEST(PackedString, BadTextIsAnError) {
-    for (const char* bad : {"eJxzdHJ2cbUFAAV1AY0", "!!!!", "eJxzdHJ2cbUFAAV1AYA%",
-                            "AAAA"}) {
+    for (const char* bad : {"eJxzdHJ2cbUFAAV1AY0", "!!!!", "eJxzdHJ2cbUFAAV1AYA%", "AAAA"}) {
         eng::BytesResult r = decompress_string(bad);
         EXPECT_FALSE(r.ok()) << bad;
         EXPECT_TRUE(r.bytes.empty());

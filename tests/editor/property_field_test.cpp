@@ -27,7 +27,10 @@ TEST(PropertyField, EveryKindRoundTrips) {
         {"path", V::track_path({kUpLeft, kUp, kRight, kDown, kLeft}), "ABDFH", V::track_path({}),
          V::track_path({kUpLeft, kUp, kRight, kDown, kLeft})},
         {"label", V::of_text("HI, THERE"), "HI& THERE", V::of_text(""), V::of_text("HI, THERE")},
-        {"label", V::of_text("A=B"), "A\x1f" "B", V::of_text(""), V::of_text("A=B")},
+        {"label", V::of_text("A=B"),
+         "A\x1f"
+         "B",
+         V::of_text(""), V::of_text("A=B")},
         {"label", V::of_text("R&D"), "R&D", V::of_text(""), V::of_text("R,D")},  // '&' reads back as ','
         {"label", V::of_text(""), "", V::of_text("OLD"), V::of_text("")},
         {"item", V::scene_path("Scenes/Prefabs/Entities/Items/SuperMushroom"), "AC", V::none(),
@@ -102,7 +105,8 @@ TEST(PropertyField, IntegersTheFormatCannotHoldAreLeftOut) {
 
 TEST(PropertyField, ShortRecordStopsAndKeepsTheRest) {
     const EntityIDMap map = testing::test_map();
-    std::vector<EntityProperty> props = {{"a", V::integer(1)}, {"b", V::boolean(false)}, {"c", V::of_text("X")}};
+    std::vector<EntityProperty> props = {
+        {"a", V::integer(1)}, {"b", V::boolean(false)}, {"c", V::of_text("X")}};
     EXPECT_FALSE(apply_property_fields(props, {"C", "B"}, map, "t"));
     EXPECT_EQ(props[0].value.number, 2);
     EXPECT_TRUE(props[1].value.flag);

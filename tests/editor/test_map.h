@@ -14,6 +14,8 @@ inline constexpr const char* kTestMapJson = R"({
     "AF": ["Scenes/Prefabs/Entities/Items/Coin", "4,4"]
 })";
 
-inline EntityIDMap test_map() { return EntityIDMap::parse(kTestMapJson, "test map"); }
+inline EntityIDMap test_map() {
+    return EntityIDMap::parse(kTestMapJson, "test map");
+}
 
 }  // namespace kestrin::testing
