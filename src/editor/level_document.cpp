@@ -102,6 +102,34 @@ Array& levels_of(Dictionary& doc, const std::string& where) {
     return arr;
 }
 
+// The largest member count of any object in a JSON text, counted without parsing it: ':' outside
+// strings, per open '{'. Malformed text only needs a count that is not too small.
+size_t widest_object(std::string_view text) {
+    std::vector<size_t> open;
+    size_t widest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '{') {
+            open.push_back(0);
+        } else if (c == '}') {
+            if (!open.empty()) open.pop_back();
+        } else if (c == ':' && !open.empty()) {
+            widest = std::max(widest, ++open.back());
+        }
+    }
+    return widest;
+}
+
 }  // namespace
 
 eng::Vector2 LoadedEntity::position() const {
@@ -348,6 +376,11 @@ LevelInfo read_level_info(const eng::Variant& document) {
 
 LevelFileParse parse_level_file(std::string_view text, const std::string& where) {
     LevelFileParse out;
+    if (widest_object(text) > kMaxObjectMembers) {
+        out.error = where + ": not a level file: an object has more than " +
+                    std::to_string(kMaxObjectMembers) + " members";
+        return out;
+    }
     eng::JsonParse p = eng::json_parse(text);
     if (!p.ok()) {
         out.error = where + ": not a level file: " + p.error;

@@ -30,6 +30,11 @@ inline constexpr size_t kMaxLevelFileBytes = size_t(32) << 20;
 inline constexpr size_t kMaxUnpackedSubLevel = size_t(16) << 20;
 inline constexpr size_t kMaxRecordsPerChunk = 32 * 64;
 
+// Most members any object of a level file may have. The JSON reader finds keys by a linear
+// search, so one object of a few hundred thousand keys would take minutes to read; no real
+// layer comes near this many chunks (half a million columns).
+inline constexpr size_t kMaxObjectMembers = 16384;
+
 // The on-screen error for a record whose id the map lacks.
 inline constexpr std::string_view kMissingEntityIdError =
     "MISSING ENTITY ID!!!! TEVAN FORGOT TO UPDATE THE MAP AGAIN :(";
@@ -124,7 +129,8 @@ struct LevelFileParse {
     std::string error;      // names the file and what is wrong
     bool ok() const { return error.empty(); }
 };
-// Parses a level file's text; anything but a JSON object is an error.
+// Parses a level file's text; anything but a JSON object, or a text with an object of more than
+// kMaxObjectMembers members (refused before parsing), is an error.
 LevelFileParse parse_level_file(std::string_view text, const std::string& where);
 // Reads and parses a level file; a file over kMaxLevelFileBytes is refused.
 LevelFileParse read_level_file(const std::string& path);

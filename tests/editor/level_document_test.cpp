@@ -272,6 +272,22 @@ TEST_F(LevelDocument, UnpackBudgetPerSublevel) {
     EXPECT_TRUE(log.warned("chunk \"4\": \"Tiles\" does not inflate"));
 }
 
+// The JSON reader's objects find keys linearly: a file made of one huge object is refused
+// before it is read, quickly, while a real level's widest objects are far below the limit.
+TEST_F(LevelDocument, ObjectsTooWideAreRefused) {
+    std::string layer = "{";
+    for (size_t i = 0; i <= kMaxObjectMembers; ++i)
+        layer += (i ? ",\"" : "\"") + std::to_string(i) + "\":{\"Tiles\":\"\",\"Entities\":\"\"}";
+    layer += "}";
+    const std::string text =
+        R"({"Info":{},"Levels":[{"Layers":[)" + layer + R"(,{},{},{},{}],"Data":"","BG":""}]})";
+    LevelFileParse p = parse_level_file(text, "wide.lvl");
+    EXPECT_FALSE(p.ok());
+    EXPECT_EQ(p.error, "wide.lvl: not a level file: an object has more than 16384 members");
+    // Colons and braces inside strings are not members.
+    EXPECT_TRUE(parse_level_file(R"({"a":"{:::}","b\":{":1})", "s.lvl").ok());
+}
+
 TEST_F(LevelDocument, NeverSavedSublevel) {
     Variant doc = new_level_document();
     EXPECT_EQ(level_file_text(doc), R"({"Info":{},"Levels":[{},{},{},{},{}]})");
