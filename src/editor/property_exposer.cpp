@@ -1,5 +1,7 @@
 #include "editor/property_exposer.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/io/resource_loader.h"
 
@@ -108,17 +110,22 @@ std::string PropertyExposer::get_string() const {
 }
 
 void PropertyExposer::apply_string(const std::string& record) {
+    std::vector<std::string> parts = split_fields(record);
+    parts.erase(parts.begin(), parts.begin() + std::min<ptrdiff_t>(2, ptrdiff_t(parts.size())));
+    apply_fields(parts);
+}
+
+void PropertyExposer::apply_fields(const std::vector<std::string>& fields) {
     eng::Node* e = entity();
     if (!e) return;
-    const std::vector<std::string> parts = split_fields(record);
     const std::string where = "entity " + e->get_name();
     const bool on_track = e->is_class("Track");
     for (size_t i = 0; i < properties.size(); ++i) {
-        if (i + 2 >= parts.size()) return;  // a short record: the rest keep their values
+        if (i >= fields.size()) return;  // a short record: the rest keep their values
         const std::string& name = properties[i].as_string();
         EntityProperty p{name, property_value_of(e->get(name), on_track)};
         const PropertyValue before = p.value;
-        apply_property_field(p, parts[i + 2], map(), where);
+        apply_property_field(p, fields[i], map(), where);
         if (p.value == before) continue;
         switch (p.value.kind) {
             case PropertyKind::TRACK_PATH: {

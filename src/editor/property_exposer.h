@@ -49,6 +49,8 @@ public:
     // modifier_applied. A track's new steps are built as pieces (add_piece without appending,
     // then update_pieces) when the track is already ready; a scene is loaded by its path.
     void apply_string(const std::string& record);
+    // The same with the record's property fields alone (LoadedEntity::fields).
+    void apply_fields(const std::vector<std::string>& fields);
 
     // The exposers' class-level copy of the id map.
     static const EntityIDMap& map();

@@ -82,6 +82,16 @@ TEST_F(Exposer, WritesAndReadsTheEntitysValues) {
     EXPECT_EQ(other.label, "NEW");
     EXPECT_EQ(other.count, 64);
     EXPECT_EQ(applied, 1);
+
+    // The loader hands over the fields it read.
+    ex2->apply_fields({"AB", "X", "C", "A", "", ""});
+    EXPECT_EQ(other.item, coin);
+    EXPECT_EQ(other.count, 2);
+    EXPECT_FALSE(other.hidden);
+    EXPECT_EQ(applied, 2);
+    ex2->apply_string("Cd");  // no id part: nothing to read
+    EXPECT_EQ(other.label, "X");
+    EXPECT_EQ(applied, 2);
 }
 
 TEST_F(Exposer, KindsOfLiveValues) {
