@@ -157,12 +157,10 @@ eng::Dictionary encode_sublevel(const SubLevel& sublevel, const EntityIDMap& map
             continue;
         }
         Item item;
-        std::string record;
-        if (!append_tile_record(record, t.cell, t.source, t.atlas, &error)) {
+        if (!write_tile_record(item.record, t.cell, t.source, t.atlas, &error)) {
             eng::push_warning(where + " layer " + std::to_string(t.layer) + ": " + error + "; not stored");
             continue;
         }
-        std::copy(record.begin(), record.end(), item.record);
         item.key = (uint64_t(t.layer) << 40) | (uint64_t(uint32_t(t.cell.x) ^ 0x80000000u) << 8) |
                    uint64_t(t.cell.y + kRowOffset);
         items.push_back(item);

@@ -48,8 +48,7 @@ std::optional<int64_t> parse_chunk_key(std::string_view key) {
     return v;
 }
 
-bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas,
-                        std::string* error) {
+bool write_tile_record(char* out, eng::Vector2i cell, int source, eng::Vector2i atlas, std::string* error) {
     char pos[2];
     if (!position_digits(cell, pos, error, "tile")) return false;
     if (!digit_ok(atlas.x) || !digit_ok(atlas.y)) {
@@ -64,7 +63,19 @@ bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::V
                 "tile at " + cell_text(cell) + ": source id " + std::to_string(source) + " outside 0..63";
         return false;
     }
-    const char rec[6] = {pos[0], pos[1], digit_char(atlas.x), digit_char(atlas.y), digit_char(source), '='};
+    out[0] = pos[0];
+    out[1] = pos[1];
+    out[2] = digit_char(atlas.x);
+    out[3] = digit_char(atlas.y);
+    out[4] = digit_char(source);
+    out[5] = '=';
+    return true;
+}
+
+bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas,
+                        std::string* error) {
+    char rec[6];
+    if (!write_tile_record(rec, cell, source, atlas, error)) return false;
     run.append(rec, 6);
     return true;
 }

@@ -28,8 +28,10 @@ int64_t chunk_of_column(int64_t column);
 // kMinChunk..kMaxChunk (nothing else, no spaces, no '+'); nullopt otherwise.
 std::optional<int64_t> parse_chunk_key(std::string_view key);
 
-// Appends a tile record (column-in-chunk, row + 30, atlas x, atlas y, source, '='). False,
-// with `error` set and nothing appended, when a field does not fit one digit.
+// Writes a tile record (column-in-chunk, row + 30, atlas x, atlas y, source, '=') into the six
+// bytes at out. False, with `error` set and nothing written, when a field does not fit one digit.
+bool write_tile_record(char* out, eng::Vector2i cell, int source, eng::Vector2i atlas, std::string* error);
+// The same, appended to a run.
 bool append_tile_record(std::string& run, eng::Vector2i cell, int source, eng::Vector2i atlas,
                         std::string* error);
 
