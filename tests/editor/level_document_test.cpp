@@ -484,6 +484,15 @@ TEST_F(LevelDocument, WriteFileIntoCustomLevels) {
                                     "B\nC.lvl"),
               "ABC.lvl");
     EXPECT_FALSE(read_level_file(dir + "/custom_levels/none.lvl").ok());
+
+    // A file over the size cap is refused without being read whole.
+    std::string huge(kMaxLevelFileBytes + 1, ' ');
+    huge.front() = '{';
+    huge.back() = '}';
+    ASSERT_TRUE(eng::fs::write_file_atomic(dir + "/huge.lvl", huge));
+    LevelFileParse big = read_level_file(dir + "/huge.lvl");
+    EXPECT_FALSE(big.ok());
+    EXPECT_NE(big.error.find("huge.lvl: larger than 32 MiB"), std::string::npos) << big.error;
 }
 
 }  // namespace
