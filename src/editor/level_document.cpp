@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
 
 #include "editor/level_records.h"
 #include "editor/packed_string.h"
