@@ -47,15 +47,17 @@ struct Scene {
             for (const char* theme : {"Overworld", "Underground"})
                 eng::fs::write_file_atomic(dir + name + theme + ".png",
                                            eng::encode_png(eng::Image(64, 32, 0xff000000u | uint32_t(d))));
-            std::string anims = R"({"idle": {"frames": [[0, 0, 16, 16], [16, 0, 16, 16]], "speed": 4, "loop": true},
+            std::string anims =
+                R"({"idle": {"frames": [[0, 0, 16, 16], [16, 0, 16, 16]], "speed": 4, "loop": true},
               "walk": {"frames": [[32, 0, 16, 16], [48, 0, 16, 16]], "speed": 8, "loop": true},
               "hit": {"frames": [[0, 16, 16, 16]], "speed": 1, "loop": false}})";
-            eng::fs::write_file_atomic(dir + name + ".json",
-                                       R"({"animations": )" + anims + R"(, "variations": {
+            eng::fs::write_file_atomic(dir + name + ".json", R"({"animations": )" + anims +
+                                                                 R"(, "variations": {
                 "Underground": {"source": ")" + name + R"(Underground.png"},
                 "Castle": {"link": "Underground"},
-                "default": {"Night": {"source": ")" + name + R"(Overworld.png"}, "source": ")" + name +
-                                           R"(Overworld.png"}},
+                "default": {"Night": {"source": ")" + name + R"(Overworld.png"}, "source": ")" +
+                                                                 name +
+                                                                 R"(Overworld.png"}},
                 "properties": {"speed_scale": 1.5}})");
         }
         for (int i = 0; i < NODES; ++i) {
@@ -65,7 +67,8 @@ struct Scene {
             r->property_node = sprite;
             r->property_name = "sprite_frames";
             r->use_cache = use_cache;
-            r->set_resource_json(kestrin::JsonDocument::at("Assets/Bench/Thing" + std::to_string(i % DOCUMENTS) + ".json"));
+            r->set_resource_json(
+                kestrin::JsonDocument::at("Assets/Bench/Thing" + std::to_string(i % DOCUMENTS) + ".json"));
             resolvers.push_back(h.tree().get_root()->add_child(r));
         }
     }

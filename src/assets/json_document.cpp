@@ -16,13 +16,14 @@ eng::Ref<JsonDocument> JsonDocument::at(const std::string& packaged_path) {
 namespace {
 // "scene.json" keeps its own, longer-matching loader.
 const bool registered = [] {
-    eng::ResourceLoader::add_loader("json", [](const std::string& path, std::string& error) -> eng::Ref<eng::Resource> {
-        if (!eng::fs::packaged_exists(path)) {
-            error = path + ": no such document";
-            return nullptr;
-        }
-        return JsonDocument::at(path);
-    });
+    eng::ResourceLoader::add_loader(
+        "json", [](const std::string& path, std::string& error) -> eng::Ref<eng::Resource> {
+            if (!eng::fs::packaged_exists(path)) {
+                error = path + ": no such document";
+                return nullptr;
+            }
+            return JsonDocument::at(path);
+        });
     return true;
 }();
 }  // namespace

@@ -36,7 +36,8 @@ std::string pack_folder(const std::string& pack) {
 std::string mirror_path(const std::string& path, const std::string& pack) {
     std::string folder = pack_folder(pack);
     if (folder.empty()) return "";
-    if (starts_with(path, ASSETS_PREFIX)) return fs::join_inside(folder, path.substr(std::char_traits<char>::length(ASSETS_PREFIX)));
+    if (starts_with(path, ASSETS_PREFIX))
+        return fs::join_inside(folder, path.substr(std::char_traits<char>::length(ASSETS_PREFIX)));
     std::string characters = fs::user_path("custom_characters") + "/";
     if (starts_with(path, characters))
         return fs::join_inside(folder, CHARACTERS_IN_PACK + path.substr(characters.size()));
@@ -82,7 +83,8 @@ std::string file_extension(const std::string& path) {
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return "";
     std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
 }
 

@@ -46,8 +46,9 @@ eng::Ref<eng::Resource> ResourceGetter::get_resource(const eng::Ref<eng::Resourc
     if (found == own_path) return orig;
 
     if (std::dynamic_pointer_cast<eng::Texture2D>(orig)) {
-        eng::Ref<eng::Texture2D> tex = packs::is_user_path(found) ? packs::decode_texture_file(found)
-                                                                  : eng::ResourceLoader::load_as<eng::Texture2D>(found);
+        eng::Ref<eng::Texture2D> tex = packs::is_user_path(found)
+                                           ? packs::decode_texture_file(found)
+                                           : eng::ResourceLoader::load_as<eng::Texture2D>(found);
         if (!tex) tex = std::make_shared<eng::Texture2D>();
         send_to_cache(own_path, tex);
         if (region) return std::make_shared<eng::AtlasTexture>(tex, region->region);
@@ -76,15 +77,21 @@ void connect_theme(T* node) {
 }
 }  // namespace
 
-void PackSprite::bind(eng::ClassBuilder<PackSprite>& b) { b.method("update", &PackSprite::update); }
-void PackSprite::update() { set_texture(std::dynamic_pointer_cast<eng::Texture2D>(getter.get_resource(get_texture()))); }
+void PackSprite::bind(eng::ClassBuilder<PackSprite>& b) {
+    b.method("update", &PackSprite::update);
+}
+void PackSprite::update() {
+    set_texture(std::dynamic_pointer_cast<eng::Texture2D>(getter.get_resource(get_texture())));
+}
 void PackSprite::_ready() {
     Sprite2D::_ready();
     connect_theme(this);
     update();
 }
 
-void PackTextureRect::bind(eng::ClassBuilder<PackTextureRect>& b) { b.method("update", &PackTextureRect::update); }
+void PackTextureRect::bind(eng::ClassBuilder<PackTextureRect>& b) {
+    b.method("update", &PackTextureRect::update);
+}
 void PackTextureRect::update() {
     set_texture(std::dynamic_pointer_cast<eng::Texture2D>(getter.get_resource(get_texture())));
 }
@@ -94,8 +101,12 @@ void PackTextureRect::_ready() {
     update();
 }
 
-void PackNinePatch::bind(eng::ClassBuilder<PackNinePatch>& b) { b.method("update", &PackNinePatch::update); }
-void PackNinePatch::update() { texture = std::dynamic_pointer_cast<eng::Texture2D>(getter.get_resource(texture)); }
+void PackNinePatch::bind(eng::ClassBuilder<PackNinePatch>& b) {
+    b.method("update", &PackNinePatch::update);
+}
+void PackNinePatch::update() {
+    texture = std::dynamic_pointer_cast<eng::Texture2D>(getter.get_resource(texture));
+}
 void PackNinePatch::_ready() {
     NinePatchRect::_ready();
     connect_theme(this);

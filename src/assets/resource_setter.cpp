@@ -4,10 +4,10 @@
 #include "assets/pack_paths.h"
 #include "core/global.h"
 #include "engine/audio/audio_stream_decoded.h"
+#include "engine/io/files.h"
 #include "engine/render/animated_sprite2d.h"
 #include "engine/render/atlas_texture.h"
 #include "engine/render/bmfont.h"
-#include "engine/io/files.h"
 
 namespace kestrin {
 
@@ -23,7 +23,9 @@ void ResourceSetter::bind(eng::ClassBuilder<ResourceSetter>& b) {
     b.signal("sprites_updated", &ResourceSetter::sprites_updated);
 }
 
-std::string ResourceSetter::get_pure_resource_path(const std::string& path) { return packs::pure_resource_path(path); }
+std::string ResourceSetter::get_pure_resource_path(const std::string& path) {
+    return packs::pure_resource_path(path);
+}
 
 std::string ResourceSetter::get_override_resource_path(const std::string& path, const std::string& pack) {
     if (pack.empty()) return path;
@@ -52,12 +54,14 @@ std::string pack_file(const std::string& path, const std::string& pack) {
     return !mirrored.empty() && eng::fs::file_exists(mirrored) ? mirrored : "";
 }
 
-eng::Ref<eng::Resource> override_font(const eng::Ref<eng::FontVariation>& variation, const std::string& pack) {
+eng::Ref<eng::Resource> override_font(const eng::Ref<eng::FontVariation>& variation,
+                                      const std::string& pack) {
     auto base = variation->get_base_font();
     if (!base) return variation;
     std::string base_path = base->get_path();
     // A font given by its picture is read from the description beside it.
-    if (packs::file_extension(base_path) == "png") base_path = base_path.substr(0, base_path.size() - 3) + "fnt";
+    if (packs::file_extension(base_path) == "png")
+        base_path = base_path.substr(0, base_path.size() - 3) + "fnt";
     std::string file = pack_file(base_path, pack);
     if (file.empty()) return variation;
     auto font = packs::decode_font_file(file);
@@ -69,8 +73,8 @@ eng::Ref<eng::Resource> override_font(const eng::Ref<eng::FontVariation>& variat
 
 }  // namespace
 
-eng::Ref<eng::SpriteFrames> ResourceSetter::create_new_sprite_frames(const eng::Ref<eng::SpriteFrames>& frames,
-                                                                     const std::string& pack) {
+eng::Ref<eng::SpriteFrames> ResourceSetter::create_new_sprite_frames(
+    const eng::Ref<eng::SpriteFrames>& frames, const std::string& pack) {
     if (!frames) return nullptr;
     auto out = std::make_shared<eng::SpriteFrames>();
     out->remove_animation("default");
@@ -106,7 +110,8 @@ eng::Ref<eng::Resource> ResourceSetter::get_override_resource(const eng::Ref<eng
     if (!resource) return nullptr;
     if (auto frames = std::dynamic_pointer_cast<eng::SpriteFrames>(resource))
         return create_new_sprite_frames(frames, pack);
-    if (auto variation = std::dynamic_pointer_cast<eng::FontVariation>(resource)) return override_font(variation, pack);
+    if (auto variation = std::dynamic_pointer_cast<eng::FontVariation>(resource))
+        return override_font(variation, pack);
     std::string file = pack_file(resource->get_path(), pack);
     if (!file.empty()) {
         if (std::dynamic_pointer_cast<eng::Texture2D>(resource)) {
@@ -116,7 +121,8 @@ eng::Ref<eng::Resource> ResourceSetter::get_override_resource(const eng::Ref<eng
         if (auto sound = std::dynamic_pointer_cast<eng::AudioStream>(resource)) {
             std::string ext = packs::file_extension(file);
             if (ext == "mp3") {
-                auto mp3 = std::dynamic_pointer_cast<eng::AudioStreamMP3>(packs::decode_sound_file(file, "mp3"));
+                auto mp3 =
+                    std::dynamic_pointer_cast<eng::AudioStreamMP3>(packs::decode_sound_file(file, "mp3"));
                 if (!mp3) return nullptr;
                 // The replacement loops like the packaged sound did.
                 if (auto old = std::dynamic_pointer_cast<eng::AudioStreamDecoded>(sound)) {

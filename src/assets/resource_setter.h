@@ -24,7 +24,8 @@ public:
     eng::Ref<ThemedResource> themed_resource;
     eng::Signal<> sprites_updated;
 
-    // Packaged path (or image path of a region texture) to what was first resolved for it. Written on every resolution, never read by the lookups; cleared by the game's reloads.
+    // Packaged path (or image path of a region texture) to what was first resolved for it. Written on every
+    // resolution, never read by the lookups; cleared by the game's reloads.
     static std::map<std::string, eng::Ref<eng::Resource>> cache;
 
     // The first enabled pack's mirrored file that exists (packaged "Assets/..." paths and custom
@@ -36,8 +37,8 @@ public:
     // Resolves a themed, campaign or plain packaged resource for the current theme, campaign and
     // enabled packs. With assign, an animation set for a target that is not an animated sprite
     // becomes the first frame of its first animation.
-    static eng::Ref<eng::Resource> get_resource(const eng::Ref<eng::Resource>& resource, eng::Node* node = nullptr,
-                                                bool assign = false);
+    static eng::Ref<eng::Resource> get_resource(const eng::Ref<eng::Resource>& resource,
+                                                eng::Node* node = nullptr, bool assign = false);
     // The pack's replacement of one resource (textures, region textures, animation sets, WAV and
     // MP3 sounds, font variations); the resource itself when the pack has nothing for it.
     static eng::Ref<eng::Resource> get_override_resource(const eng::Ref<eng::Resource>& resource,
@@ -47,7 +48,7 @@ public:
     // A copy of the set whose every frame is a region view over the pack's replacement of the
     // frame's picture (or the old picture when the pack lacks it).
     static eng::Ref<eng::SpriteFrames> create_new_sprite_frames(const eng::Ref<eng::SpriteFrames>& frames,
-                                                               const std::string& pack);
+                                                                const std::string& pack);
 
     // Clears the cache and assigns the resolved themed resource to the target's property.
     void update_sprites();

@@ -29,7 +29,8 @@ using eng::VariantType;
 std::map<std::string, Ref<eng::Resource>> ResourceSetterNew::cache;
 std::map<std::string, Dictionary> ResourceSetterNew::property_cache;
 Array ResourceSetterNew::state{0, 0, 0};
-std::function<Ref<eng::AudioStream>(const Variant&, const std::string&)> ResourceSetterNew::music_stream_builder;
+std::function<Ref<eng::AudioStream>(const Variant&, const std::string&)>
+    ResourceSetterNew::music_stream_builder;
 std::function<std::vector<std::string>()> ResourceSetterNew::character_ids = [] {
     return std::vector<std::string>{"Ferrow", "Yarrel", "Spudge", "Spudgina"};
 };
@@ -87,7 +88,8 @@ void ResourceSetterNew::bind(eng::ClassBuilder<ResourceSetterNew>& b) {
     b.property("node_to_affect", &ResourceSetterNew::node_to_affect);
     b.property("property_node", &ResourceSetterNew::property_node);
     b.property("property_name", &ResourceSetterNew::property_name);
-    b.property("mode", &ResourceSetterNew::mode, eng::PropertyHint::ENUM, "SPRITE_FRAMES,TEXTURE,AUDIO,RAW,FONT");
+    b.property("mode", &ResourceSetterNew::mode, eng::PropertyHint::ENUM,
+               "SPRITE_FRAMES,TEXTURE,AUDIO,RAW,FONT");
     b.property("resource_json", &ResourceSetterNew::get_resource_json, &ResourceSetterNew::set_resource_json)
         .class_name = "JsonDocument";
     b.property("use_cache", &ResourceSetterNew::use_cache);
@@ -111,7 +113,9 @@ void ResourceSetterNew::clear_cache(bool properties_too) {
     if (properties_too) property_cache.clear();
 }
 
-void ResourceSetterNew::seed_random(uint64_t seed) { generator().seed(seed); }
+void ResourceSetterNew::seed_random(uint64_t seed) {
+    generator().seed(seed);
+}
 
 void ResourceSetterNew::report(const std::string& msg) const {
     if (Global* g = Global::get())
@@ -154,8 +158,8 @@ void ResourceSetterNew::update_resource() {
     eng::Node* target = node_to_affect.get();
     if (!target) return;
     const Global* g = Global::get();
-    Array now{g ? g->get_level_theme() : std::string("Overworld"), g ? g->get_theme_time() : std::string("Day"),
-              int64_t(g ? g->current_room : Global::MAIN_ROOM)};
+    Array now{g ? g->get_level_theme() : std::string("Overworld"),
+              g ? g->get_theme_time() : std::string("Day"), int64_t(g ? g->current_room : Global::MAIN_ROOM)};
     if (now != state) clear_cache(true);
 
     Ref<eng::Resource> res = get_resource(resource_json_);
@@ -234,8 +238,8 @@ Ref<eng::Resource> ResourceSetterNew::get_resource(const Ref<JsonDocument>& doc)
         const Variant& src = leaf.get("source");
         auto check = [&](const Variant& name) {
             if (name.is(VariantType::STRING) && plain_file_name(name.as_string())) return true;
-            report("Bad source \"" + (name.is(VariantType::STRING) ? name.as_string() : name.to_string()) + "\" in " + file +
-                   ": a source names a file in the document's own folder");
+            report("Bad source \"" + (name.is(VariantType::STRING) ? name.as_string() : name.to_string()) +
+                   "\" in " + file + ": a source names a file in the document's own folder");
             return false;
         };
         if (src.is(VariantType::ARRAY)) {
@@ -270,7 +274,8 @@ Ref<eng::Resource> ResourceSetterNew::get_resource(const Ref<JsonDocument>& doc)
     return res;
 }
 
-Ref<eng::Resource> ResourceSetterNew::build(const Dictionary& doc, const Dictionary& leaf, const std::string& source) {
+Ref<eng::Resource> ResourceSetterNew::build(const Dictionary& doc, const Dictionary& leaf,
+                                            const std::string& source) {
     eng::Rect2 rect;
     const bool has_rect = leaf.has("rect");
     if (has_rect && !read_rect(leaf.get("rect"), rect)) {
@@ -290,7 +295,8 @@ Ref<eng::Resource> ResourceSetterNew::build(const Dictionary& doc, const Diction
                 anims = leaf.get("animations").as_dictionary();
             if (leaf.get("animation_overrides").is(VariantType::DICTIONARY)) {
                 const Dictionary& overrides = leaf.get("animation_overrides").as_dictionary();
-                for (size_t i = 0; i < overrides.size(); ++i) anims.set(overrides.key_at(i), overrides.value_at(i));
+                for (size_t i = 0; i < overrides.size(); ++i)
+                    anims.set(overrides.key_at(i), overrides.value_at(i));
             }
             Ref<eng::Texture2D> image = cut(load_image_from_path(source));
             if (!anims.empty()) return create_sprite_frames_from_image(image, anims);
@@ -306,14 +312,17 @@ Ref<eng::Resource> ResourceSetterNew::build(const Dictionary& doc, const Diction
                 std::string dir = packs::dir_of(document_);
                 for (const auto& name : src.as_array()) {
                     std::string frame = dir.empty() ? name.as_string() : dir + "/" + name.as_string();
-                    animated->frames.push_back(load_image_from_path(ResourceSetter::get_pure_resource_path(frame)));
+                    animated->frames.push_back(
+                        load_image_from_path(ResourceSetter::get_pure_resource_path(frame)));
                 }
                 return cut(animated);
             }
             return cut(load_image_from_path(source));
         }
-        case AUDIO: return load_audio_from_path(source);
-        case RAW: return has_rect ? cut(load_image_from_path(source)) : nullptr;
+        case AUDIO:
+            return load_audio_from_path(source);
+        case RAW:
+            return has_rect ? cut(load_image_from_path(source)) : nullptr;
         case FONT: {
             Ref<eng::Font> font;
             if (packs::is_user_path(source))
@@ -330,7 +339,9 @@ Ref<eng::Resource> ResourceSetterNew::build(const Dictionary& doc, const Diction
 // ---------------------------------------------------------------------------------------------
 // The walk
 
-eng::Dictionary ResourceSetterNew::get_variation_json(const Dictionary& node) { return walk(node, 0); }
+eng::Dictionary ResourceSetterNew::get_variation_json(const Dictionary& node) {
+    return walk(node, 0);
+}
 
 Dictionary ResourceSetterNew::follow(const Dictionary& node, const Variant& entry, int depth) {
     if (!entry.is(VariantType::DICTIONARY)) return node;
@@ -366,7 +377,8 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
         if (config_to_use.empty() || !options.is(VariantType::DICTIONARY)) continue;
         size_t colon = name.find(':');
         size_t second = name.find(':', colon + 1);
-        std::string option = name.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
+        std::string option =
+            name.substr(colon + 1, second == std::string::npos ? std::string::npos : second - colon - 1);
         if (!options.as_dictionary().has(option)) continue;
         const Variant& entries = node.value_at(i);
         std::string value = option_text(options.as_dictionary().get(option));
@@ -379,7 +391,8 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
     // 3. Time of day: no fallback, no link.
     {
         std::string time = forced("Time", g ? g->get_theme_time() : "Day");
-        if (node.get(time).is(VariantType::DICTIONARY)) node = walk(node.get(time).as_dictionary(), depth + 1);
+        if (node.get(time).is(VariantType::DICTIONARY))
+            node = walk(node.get(time).as_dictionary(), depth + 1);
     }
     // 4. Campaign.
     node = branch(node, forced("Campaign", g ? g->current_campaign : "KTR1"), "KTR1");
@@ -395,7 +408,7 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
     // 6. World (the minus world is "World-1").
     {
         std::string world = force_properties.has("World") ? number_text(force_properties.get("World"))
-                                                           : std::to_string(g ? g->world_num : 1);
+                                                          : std::to_string(g ? g->world_num : 1);
         node = branch(node, "World" + world, "World1");
     }
     // 7. Level.
@@ -403,7 +416,8 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
     // 8. Room.
     node = branch(node, Global::room_string(g ? int(g->current_room) : 0), "MainRoom");
     // 9. Game mode.
-    node = branch(node, "GameMode:" + Global::game_mode_string(g ? int(g->current_game_mode) : 0), "GameMode:Default");
+    node = branch(node, "GameMode:" + Global::game_mode_string(g ? int(g->current_game_mode) : 0),
+                  "GameMode:Default");
     // 10. Character of player slot 0; an index outside the character table takes the default.
     {
         std::string id;
@@ -450,7 +464,8 @@ void ResourceSetterNew::apply_properties(const Dictionary& properties) {
         const std::string path = option_text(properties.key_at(i));
         const Variant& value = properties.value_at(i);
         auto refuse = [&](const std::string& why) {
-            report("Property \"" + path + "\" of " + document_ + " not set on " + node->get_name() + ": " + why);
+            report("Property \"" + path + "\" of " + document_ + " not set on " + node->get_name() + ": " +
+                   why);
         };
         std::vector<std::string> names;
         for (size_t from = 0;;) {
@@ -513,16 +528,17 @@ void ResourceSetterNew::apply_properties(const Dictionary& properties) {
 // Building and loading
 
 Ref<eng::SpriteFrames> ResourceSetterNew::create_sprite_frames_from_image(const Ref<eng::Texture2D>& image,
-                                                                        const Dictionary& animations) {
+                                                                          const Dictionary& animations) {
     auto frames = std::make_shared<eng::SpriteFrames>();
     frames->remove_animation("default");
     for (size_t i = 0; i < animations.size(); ++i) {
         const std::string name = option_text(animations.key_at(i));
         const Variant& entry = animations.value_at(i);
         const Dictionary& e = entry.as_dictionary();
-        if (!entry.is(VariantType::DICTIONARY) || !e.get("frames").is(VariantType::ARRAY) || !e.get("speed").is_num() ||
-            !e.get("loop").is(VariantType::BOOL)) {
-            report("Animation \"" + name + "\" of " + document_ + " needs \"frames\", \"speed\" and \"loop\"");
+        if (!entry.is(VariantType::DICTIONARY) || !e.get("frames").is(VariantType::ARRAY) ||
+            !e.get("speed").is_num() || !e.get("loop").is(VariantType::BOOL)) {
+            report("Animation \"" + name + "\" of " + document_ +
+                   " needs \"frames\", \"speed\" and \"loop\"");
             continue;
         }
         const Array& list = e.get("frames").as_array();

@@ -82,7 +82,7 @@ public:
     void apply_properties(const eng::Dictionary& properties);
     // An animation set cutting the image into the frames of each animation entry.
     eng::Ref<eng::SpriteFrames> create_sprite_frames_from_image(const eng::Ref<eng::Texture2D>& image,
-                                                               const eng::Dictionary& animations);
+                                                                const eng::Dictionary& animations);
     eng::Ref<eng::Texture2D> load_image_from_path(const std::string& path);
     eng::Ref<eng::AudioStream> load_audio_from_path(const std::string& path);
     // Puts BaseAssets at the front of the enabled list when it is missing.
@@ -96,7 +96,8 @@ private:
     std::string document_;  // packaged path of the document being resolved, for messages
     eng::Dictionary walk(const eng::Dictionary& node, int depth);
     eng::Dictionary follow(const eng::Dictionary& node, const eng::Variant& entry, int depth);
-    eng::Ref<eng::Resource> build(const eng::Dictionary& doc, const eng::Dictionary& leaf, const std::string& source);
+    eng::Ref<eng::Resource> build(const eng::Dictionary& doc, const eng::Dictionary& leaf,
+                                  const std::string& source);
     void report(const std::string& msg) const;
 };
 

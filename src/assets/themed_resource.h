@@ -14,8 +14,8 @@ class ThemedResource : public eng::Resource {
     ENG_CLASS(ThemedResource, eng::Resource)
 public:
     static constexpr std::array<const char*, 16> FIELDS = {
-        "Overworld", "Underground", "Desert",   "Snow",     "Jungle", "Underwater", "Beach",      "Garden",
-        "Mountain",  "Autumn",      "Skyland",  "Pipeland", "Space",  "Volcano",    "GhostHouse", "Castle"};
+        "Overworld", "Underground", "Desert",  "Snow",     "Jungle", "Underwater", "Beach",      "Garden",
+        "Mountain",  "Autumn",      "Skyland", "Pipeland", "Space",  "Volcano",    "GhostHouse", "Castle"};
     static void bind(eng::ClassBuilder<ThemedResource>& b);
     std::array<eng::Ref<eng::Resource>, FIELDS.size()> values;
     // The field of that name (null when unset or not a field).
@@ -23,9 +23,13 @@ public:
     void set_field(const std::string& name, eng::Ref<eng::Resource> value);
     // Accessors of one slot, registered as the property of that field's name.
     template <size_t I>
-    eng::Ref<eng::Resource> get_slot() const { return values[I]; }
+    eng::Ref<eng::Resource> get_slot() const {
+        return values[I];
+    }
     template <size_t I>
-    void set_slot(eng::Ref<eng::Resource> v) { values[I] = std::move(v); }
+    void set_slot(eng::Ref<eng::Resource> v) {
+        values[I] = std::move(v);
+    }
 };
 
 // One optional resource per campaign id: KTR1, KTRVX, KTRQ, KTRNOX.
@@ -39,9 +43,13 @@ public:
     void set_field(const std::string& name, eng::Ref<eng::Resource> value);
     // Accessors of one slot, registered as the property of that field's name.
     template <size_t I>
-    eng::Ref<eng::Resource> get_slot() const { return values[I]; }
+    eng::Ref<eng::Resource> get_slot() const {
+        return values[I];
+    }
     template <size_t I>
-    void set_slot(eng::Ref<eng::Resource> v) { values[I] = std::move(v); }
+    void set_slot(eng::Ref<eng::Resource> v) {
+        values[I] = std::move(v);
+    }
 };
 
 // Day and Night variants (read by the authoring converter).
@@ -55,9 +63,13 @@ public:
     void set_field(const std::string& name, eng::Ref<eng::Resource> value);
     // Accessors of one slot, registered as the property of that field's name.
     template <size_t I>
-    eng::Ref<eng::Resource> get_slot() const { return values[I]; }
+    eng::Ref<eng::Resource> get_slot() const {
+        return values[I];
+    }
     template <size_t I>
-    void set_slot(eng::Ref<eng::Resource> v) { values[I] = std::move(v); }
+    void set_slot(eng::Ref<eng::Resource> v) {
+        values[I] = std::move(v);
+    }
 };
 
 }  // namespace kestrin

@@ -23,7 +23,8 @@ TEST_F(ResolverFixture, PathLookupTakesTheFirstPackHoldingTheFile) {
     EXPECT_EQ(ResourceSetter::get_pure_resource_path(sound), a);
     EXPECT_EQ(ResourceGetter::get_resource_path(sound), a);
     EXPECT_EQ(kestrin::ResourceSetterNew::get_resource_pack_path(sound, "B"), b);
-    EXPECT_EQ(ResourceSetter::get_override_resource_path(sound, "C"), h.user_dir() + "/resource_packs/C/Audio/SFX/Coin.wav");
+    EXPECT_EQ(ResourceSetter::get_override_resource_path(sound, "C"),
+              h.user_dir() + "/resource_packs/C/Audio/SFX/Coin.wav");
     EXPECT_EQ(ResourceSetter::get_override_resource_path(sound, ""), sound);
 
     // A custom character's file mirrors below Sprites/Players/CustomCharacters.
@@ -44,8 +45,11 @@ TEST_F(ResolverFixture, ExtensionIsTheTextAfterTheLastDotOfTheFileName) {
     struct {
         const char* path;
         const char* ext;
-    } cases[] = {{"/u/resource_packs/My.Pack/Audio/Jump", ""}, {"/u/resource_packs/v1.2/Audio/Jump.WAV", "wav"},
-                 {"Assets/Audio/BGM/Castle.bgm", "bgm"}, {"Assets/Audio/x.tar.mp3", "mp3"}, {"plain", ""}};
+    } cases[] = {{"/u/resource_packs/My.Pack/Audio/Jump", ""},
+                 {"/u/resource_packs/v1.2/Audio/Jump.WAV", "wav"},
+                 {"Assets/Audio/BGM/Castle.bgm", "bgm"},
+                 {"Assets/Audio/x.tar.mp3", "mp3"},
+                 {"plain", ""}};
     for (const auto& c : cases) EXPECT_EQ(kestrin::packs::file_extension(c.path), c.ext) << c.path;
 }
 
@@ -83,8 +87,8 @@ TEST_F(ResolverFixture, RegionKeepsItsRegionOverAPackImage) {
     replaced.set(4, 2, RED);
     in_pack("A", "Test/Sheet.png", eng::encode_png(replaced));
     enable({"A", "BaseAssets"});
-    auto region = std::make_shared<eng::AtlasTexture>(eng::ResourceLoader::load_as<eng::Texture2D>("Assets/Test/Sheet.png"),
-                                                      eng::Rect2(4, 2, 2, 2));
+    auto region = std::make_shared<eng::AtlasTexture>(
+        eng::ResourceLoader::load_as<eng::Texture2D>("Assets/Test/Sheet.png"), eng::Rect2(4, 2, 2, 2));
     auto via_setter = std::dynamic_pointer_cast<eng::AtlasTexture>(ResourceSetter::get_resource(region));
     ResourceGetter getter;
     auto via_getter = std::dynamic_pointer_cast<eng::AtlasTexture>(getter.get_resource(region));
@@ -102,7 +106,9 @@ TEST_F(ResolverFixture, RegionKeepsItsRegionOverAPackImage) {
     EXPECT_DOUBLE_EQ(rebuilt->get_frame_duration("default", 0), 2.0);
     // Given for a plain sprite, a set becomes its first frame.
     auto* sprite = h.tree().get_root()->add_child(new eng::Sprite2D());
-    EXPECT_EQ(colour_of(std::dynamic_pointer_cast<eng::Texture2D>(ResourceSetter::get_resource(frames, sprite, true))), RED);
+    EXPECT_EQ(colour_of(std::dynamic_pointer_cast<eng::Texture2D>(
+                  ResourceSetter::get_resource(frames, sprite, true))),
+              RED);
 }
 
 TEST_F(ResolverFixture, PackNodeFollowsPacksFromThePackagedResource) {

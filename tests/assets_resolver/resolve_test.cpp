@@ -1,8 +1,11 @@
 // Resolving documents: pack precedence, the shared caches, the five forms, animation sets,
 // properties and the error texts.
 #include "assets/animated_texture.h"
+#include "engine/audio/audio_stream_interactive.h"
+#include "engine/io/wav_writer.h"
 #include "engine/render/animated_sprite2d.h"
 #include "engine/render/atlas_texture.h"
+#include "engine/render/font.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite2d.h"
 #include "resolver_fixture.h"
@@ -58,7 +61,8 @@ TEST_F(ResolverFixture, ForcedResolverAndUnforcedOneKeepTheirOwnVariants) {
     packaged("Assets/Test/Wall.png", png(GREEN));
     packaged("Assets/Test/Castle.png", png(RED));
     eng::Sprite2D *forced = nullptr, *plain = nullptr;
-    resolver("Assets/Test/Wall.json", ResourceSetterNew::TEXTURE, "texture", &forced, nullptr, {{"Theme", "Castle"}});
+    resolver("Assets/Test/Wall.json", ResourceSetterNew::TEXTURE, "texture", &forced, nullptr,
+             {{"Theme", "Castle"}});
     resolver("Assets/Test/Wall.json", ResourceSetterNew::TEXTURE, "texture", &plain);
     EXPECT_EQ(colour_of(forced->get_texture()), RED);
     EXPECT_EQ(colour_of(plain->get_texture()), GREEN);
@@ -70,8 +74,9 @@ TEST_F(ResolverFixture, ForcedResolverAndUnforcedOneKeepTheirOwnVariants) {
 }
 
 TEST_F(ResolverFixture, ThemeTimeAndRoomClearTheCachesCampaignDoesNot) {
-    packaged("Assets/Test/Sky.json",
-             R"({"variations": {"Night": {"source": "Night.png"}, "KTRVX": {"source": "Vx.png"}, "source": "Day.png"}})");
+    packaged(
+        "Assets/Test/Sky.json",
+        R"({"variations": {"Night": {"source": "Night.png"}, "KTRVX": {"source": "Vx.png"}, "source": "Day.png"}})");
     packaged("Assets/Test/Day.png", png(WHITE));
     packaged("Assets/Test/Night.png", png(BLUE));
     packaged("Assets/Test/Vx.png", png(RED));
@@ -93,15 +98,18 @@ TEST_F(ResolverFixture, LeafWithoutPropertiesDropsTheOlderPropertyEntry) {
                                            "source": "Coin.png", "properties": {"flip_v": true}}})");
     packaged("Assets/Test/Coin.png", png(WHITE));
     auto* p1 = h.tree().get_root()->add_child(new eng::Sprite2D());
-    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture", static_cast<eng::Sprite2D**>(nullptr), p1);
+    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture",
+             static_cast<eng::Sprite2D**>(nullptr), p1);
     EXPECT_TRUE(p1->flip_v);
     // The campaign carousel clears only the resource cache.
     global->current_campaign = "KTRVX";
     ResourceSetterNew::clear_cache();
     auto* p2 = h.tree().get_root()->add_child(new eng::Sprite2D());
     auto* p3 = h.tree().get_root()->add_child(new eng::Sprite2D());
-    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture", static_cast<eng::Sprite2D**>(nullptr), p2);
-    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture", static_cast<eng::Sprite2D**>(nullptr), p3);
+    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture",
+             static_cast<eng::Sprite2D**>(nullptr), p2);
+    resolver("Assets/Test/Coin.json", ResourceSetterNew::TEXTURE, "texture",
+             static_cast<eng::Sprite2D**>(nullptr), p3);
     EXPECT_FALSE(p2->flip_v);
     EXPECT_FALSE(p3->flip_v) << "a cache hit re-applied properties of an older leaf";
 }
@@ -173,7 +181,8 @@ TEST_F(ResolverFixture, PropertiesSetOnlyRegisteredPropertiesOfTheirType) {
     auto* p = h.tree().get_root()->add_child(new eng::Sprite2D());
     auto* other = h.tree().get_root()->add_child(new eng::Sprite2D());
     p->material = other->material = shared;
-    resolver("Assets/Test/Props.json", ResourceSetterNew::TEXTURE, "texture", static_cast<eng::Sprite2D**>(nullptr), p);
+    resolver("Assets/Test/Props.json", ResourceSetterNew::TEXTURE, "texture",
+             static_cast<eng::Sprite2D**>(nullptr), p);
     EXPECT_EQ(p->offset, eng::Vector2(5, 6));
     EXPECT_EQ(p->get_hframes(), 2);
     ASSERT_TRUE(p->material);
@@ -181,7 +190,8 @@ TEST_F(ResolverFixture, PropertiesSetOnlyRegisteredPropertiesOfTheirType) {
     EXPECT_NE(p->material, shared) << "the shared material was changed in place";
     EXPECT_EQ(shared->get_shader(), "");
     EXPECT_FALSE(p->flip_h);
-    for (const char* bad : {"\"nope\"", "\"flip_h\"", "\"material.nothing\"", "\"position.x\"", "\"region_rect\""})
+    for (const char* bad :
+         {"\"nope\"", "\"flip_h\"", "\"material.nothing\"", "\"position.x\"", "\"region_rect\""})
         EXPECT_TRUE(h.logged(std::string("Property ") + bad + " of Assets/Test/Props.json")) << bad;
 }
 
@@ -229,17 +239,20 @@ TEST_F(ResolverFixture, ErrorTextsNameTheFileAndEmptyTheTarget) {
     eng::AnimatedSprite2D* a = nullptr;
     resolver("Assets/Test/Anim.json", ResourceSetterNew::SPRITE_FRAMES, "sprite_frames", &a);
     EXPECT_TRUE(h.logged("Frame 0 of animation \"bad\" of Assets/Test/Anim.json is not [x, y, w, h]"));
-    EXPECT_TRUE(h.logged("Animation \"partial\" of Assets/Test/Anim.json needs \"frames\", \"speed\" and \"loop\""));
+    EXPECT_TRUE(
+        h.logged("Animation \"partial\" of Assets/Test/Anim.json needs \"frames\", \"speed\" and \"loop\""));
 }
 
 TEST_F(ResolverFixture, SafetyCheckPutsBaseAssetsFirst) {
     enable({"A", "B"});
     resolver("Assets/Test/None.json", ResourceSetterNew::RAW, "");
-    EXPECT_EQ(kestrin::Settings::get_value("visuals", "resource_packs"), (eng::Variant(eng::Array{"BaseAssets", "A", "B"})));
+    EXPECT_EQ(kestrin::Settings::get_value("visuals", "resource_packs"),
+              (eng::Variant(eng::Array{"BaseAssets", "A", "B"})));
 }
 
 TEST_F(ResolverFixture, AnimatedTextureFramesComeFromPacksOneByOne) {
-    packaged("Assets/Test/Flag.json", R"({"variations": {"source": ["f0.png", "f1.png"], "rect": [1, 1, 2, 2]}})");
+    packaged("Assets/Test/Flag.json",
+             R"({"variations": {"source": ["f0.png", "f1.png"], "rect": [1, 1, 2, 2]}})");
     packaged("Assets/Test/f0.png", png(WHITE));
     packaged("Assets/Test/f1.png", png(WHITE));
     in_pack("A", "Test/f1.png", png(RED));
@@ -254,6 +267,50 @@ TEST_F(ResolverFixture, AnimatedTextureFramesComeFromPacksOneByOne) {
     EXPECT_EQ(colour_of(animated->frames[0]), WHITE);
     EXPECT_EQ(colour_of(animated->frames[1]), RED);
     EXPECT_EQ(region->get_size(), eng::Vector2(2, 2));
+}
+
+TEST_F(ResolverFixture, FontAndAudioFormsComeFromPacks) {
+    packaged("Assets/Sprites/UI/FontDoc.json", R"({"variations": {"source": "Font.fnt"}})");
+    packaged("Assets/Audio/SFX/Ping.json",
+             R"({"variations": {"Castle": {"source": "Ping.bgm"}, "source": "Ping.wav"}})");
+    packaged("Assets/Audio/SFX/Ping.wav", eng::encode_wav(std::vector<int16_t>(480, 1), 1, 48000));
+    packaged("Assets/Audio/SFX/Ping.bgm", R"({"normal": "x"})");
+    enable({"A", "BaseAssets"});
+    auto* font_r = resolver("Assets/Sprites/UI/FontDoc.json", ResourceSetterNew::FONT, "");
+    auto packaged_font =
+        std::dynamic_pointer_cast<eng::Font>(font_r->get_resource(font_r->get_resource_json()));
+    ASSERT_TRUE(packaged_font);
+    EXPECT_EQ(packaged_font->get_meta("base_path").as_string(), "Assets/Sprites/UI/Font.fnt");
+
+    in_pack("A", "Sprites/UI/Font.fnt",
+            "info face=\"Pack\" size=12\ncommon lineHeight=12 base=10 scaleW=4 scaleH=4 pages=1\n"
+            "page id=0 file=\"Font_0.png\"\nchars count=1\nchar id=65 x=0 y=0 width=4 height=4 xoffset=0 "
+            "yoffset=0 xadvance=5 page=0 chnl=15\n");
+    in_pack("A", "Sprites/UI/Font_0.png", png(WHITE));
+    ResourceSetterNew::clear_cache();
+    auto pack_font = std::dynamic_pointer_cast<eng::Font>(font_r->get_resource(font_r->get_resource_json()));
+    ASSERT_TRUE(pack_font);
+    EXPECT_EQ(pack_font->get_height(), 12);
+    EXPECT_EQ(pack_font->get_meta("base_path").as_string(),
+              h.user_dir() + "/resource_packs/A/Sprites/UI/Font.fnt");
+
+    in_pack("A", "Audio/SFX/Ping.wav", eng::encode_wav(std::vector<int16_t>(4800, 1), 1, 48000));
+    auto* sound_r = resolver("Assets/Audio/SFX/Ping.json", ResourceSetterNew::AUDIO, "");
+    auto sound =
+        std::dynamic_pointer_cast<eng::AudioStream>(sound_r->get_resource(sound_r->get_resource_json()));
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(sound->get_length(), 0.1, 1e-6);
+
+    // Music documents are handed to the audio manager's builder.
+    std::string seen;
+    ResourceSetterNew::music_stream_builder = [&](const eng::Variant& doc, const std::string& path) {
+        seen = path + " " + doc.as_dictionary().get("normal").as_string();
+        return eng::Ref<eng::AudioStream>(std::make_shared<eng::AudioStreamInteractive>());
+    };
+    sound_r->force_properties = {{"Theme", "Castle"}};
+    EXPECT_TRUE(sound_r->get_resource(sound_r->get_resource_json()));
+    ResourceSetterNew::music_stream_builder = nullptr;
+    EXPECT_EQ(seen, "Assets/Audio/SFX/Ping.bgm x");
 }
 
 }  // namespace

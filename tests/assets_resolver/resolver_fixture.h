@@ -31,7 +31,9 @@ protected:
         kestrin::ResourceSetterNew::seed_random(1);
     }
 
-    static std::string png(uint32_t colour, int w = 4, int h = 4) { return eng::encode_png(eng::Image(w, h, colour)); }
+    static std::string png(uint32_t colour, int w = 4, int h = 4) {
+        return eng::encode_png(eng::Image(w, h, colour));
+    }
     // A file of the packaged fixture tree ("Assets/Test/X.json").
     void packaged(const std::string& rel, const std::string& bytes) { write(pkg + "/" + rel, bytes); }
     // A file of a pack, at its path below the pack folder ("Test/X.png").
@@ -49,7 +51,8 @@ protected:
     }
     // A resolver under the root with its own target (and property node when asked).
     template <class Target = eng::Node>
-    kestrin::ResourceSetterNew* resolver(const std::string& doc, kestrin::ResourceSetterNew::ResourceMode mode,
+    kestrin::ResourceSetterNew* resolver(const std::string& doc,
+                                         kestrin::ResourceSetterNew::ResourceMode mode,
                                          const std::string& property, Target** target_out = nullptr,
                                          eng::Node* property_node = nullptr, eng::Dictionary forced = {}) {
         auto* target = h.tree().get_root()->add_child(new Target());

@@ -27,8 +27,10 @@ const char* const THEMES = R"({
   "Overworld": {"Night": {"source": "ow_night"}, "source": "ow_day"},
   "default": {"source": "other"}})";
 const char* const CAMPAIGNS = R"({"KTRVX": {"source": "vx"}, "KTR1": {"source": "k1"}})";
-const char* const WORLDS = R"({"World-1": {"source": "minus"}, "World1": {"source": "w1"}, "World4": {"source": "w4"}})";
-const char* const NESTED = R"({"Night": {"Castle": {"source": "castle_night"}, "default": {"World2": {"source": "night_w2"}, "source": "night"}},
+const char* const WORLDS =
+    R"({"World-1": {"source": "minus"}, "World1": {"source": "w1"}, "World4": {"source": "w4"}})";
+const char* const NESTED =
+    R"({"Night": {"Castle": {"source": "castle_night"}, "default": {"World2": {"source": "night_w2"}, "source": "night"}},
   "source": "day"})";
 const char* const LATER = R"({
   "Level2": {"source": "l2"},
@@ -41,41 +43,70 @@ const char* const LATER = R"({
 const std::vector<WalkCase>& cases() {
     static const std::vector<WalkCase> all = {
         {"theme member", THEMES, [](Global& g) { g.set_level_theme("Underground"); }, {}, "ug"},
-        {"theme without member takes default", THEMES, [](Global& g) { g.set_level_theme("Snow"); }, {}, "other"},
+        {"theme without member takes default",
+         THEMES,
+         [](Global& g) { g.set_level_theme("Snow"); },
+         {},
+         "other"},
         {"link to a sibling", THEMES, [](Global& g) { g.set_level_theme("Castle"); }, {}, "ug"},
         {"night branch", THEMES, [](Global& g) { g.set_theme_time("Night"); }, {}, "ow_night"},
         {"day passes a node with only Night", THEMES, [](Global&) {}, {}, "ow_day"},
         {"forced theme beats the live one", THEMES, [](Global&) {}, {{"Theme", "Castle"}}, "ug"},
         {"forced time", THEMES, [](Global&) {}, {{"Time", "Night"}}, "ow_night"},
         {"campaign member", CAMPAIGNS, [](Global& g) { g.current_campaign = "KTRVX"; }, {}, "vx"},
-        {"campaign without member takes KTR1", CAMPAIGNS, [](Global& g) { g.current_campaign = "KTRQ"; }, {}, "k1"},
+        {"campaign without member takes KTR1",
+         CAMPAIGNS,
+         [](Global& g) { g.current_campaign = "KTRQ"; },
+         {},
+         "k1"},
         {"forced campaign", CAMPAIGNS, [](Global&) {}, {{"Campaign", "KTRVX"}}, "vx"},
         {"minus world", WORLDS, [](Global& g) { g.world_num = -1; }, {}, "minus"},
         {"world without member takes World1", WORLDS, [](Global& g) { g.world_num = 7; }, {}, "w1"},
         {"forced world as a JSON number", WORLDS, [](Global&) {}, {{"World", 4.0}}, "w4"},
-        {"night branches by theme again", NESTED,
+        {"night branches by theme again",
+         NESTED,
          [](Global& g) {
              g.set_theme_time("Night");
              g.set_level_theme("Castle");
          },
-         {}, "castle_night"},
-        {"a theme node branches by world", NESTED,
+         {},
+         "castle_night"},
+        {"a theme node branches by world",
+         NESTED,
          [](Global& g) {
              g.set_theme_time("Night");
              g.world_num = 2;
          },
-         {}, "night_w2"},
+         {},
+         "night_w2"},
         {"level", LATER, [](Global& g) { g.level_num = 2; }, {}, "l2"},
         {"room", LATER, [](Global& g) { g.current_room = Global::COIN_HEAVEN; }, {}, "heaven"},
         {"game mode", LATER, [](Global& g) { g.current_game_mode = Global::CHALLENGE; }, {}, "challenge"},
         {"character of slot 0", LATER, [](Global& g) { g.set_player_character(0, 1); }, {}, "yarrel"},
-        {"character index past the table", LATER, [](Global& g) { g.set_player_character(0, 99); }, {},
+        {"character index past the table",
+         LATER,
+         [](Global& g) { g.set_player_character(0, 99); },
+         {},
          "char_default"},
-        {"character without member", LATER, [](Global& g) { g.set_player_character(0, 2); }, {}, "char_default"},
-        {"forced race colour", R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})", [](Global&) {}, {{"RaceWispel", 3.0}}, "wispel3"},
-        {"live race colour is colour 0", R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})",
-         [](Global&) {}, {}, "w0"},
-        {"link naming nothing stays", R"({"Overworld": {"link": "Nowhere"}, "source": "top"})", [](Global&) {}, {},
+        {"character without member",
+         LATER,
+         [](Global& g) { g.set_player_character(0, 2); },
+         {},
+         "char_default"},
+        {"forced race colour",
+         R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})",
+         [](Global&) {},
+         {{"RaceWispel", 3.0}},
+         "wispel3"},
+        {"live race colour is colour 0",
+         R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})",
+         [](Global&) {},
+         {},
+         "w0"},
+        {"link naming nothing stays",
+         R"({"Overworld": {"link": "Nowhere"}, "source": "top"})",
+         [](Global&) {},
+         {},
          "top"},
         {"empty choices pass", R"({"choices": [], "source": "top"})", [](Global&) {}, {}, "top"},
     };
@@ -105,6 +136,7 @@ TEST_F(ResolverFixture, PackOptionsChooseByTheSupplyingPack) {
                               "fresh": {"source": "new.png"}, "source": "plain.png"}})");
     in_pack("A", "Test/old.png", png(RED));
     in_pack("A", "Test/new.png", png(GREEN));
+    in_pack("A", "Test/plain.png", png(WHITE));
     in_pack("A", "config.json", R"({"options": {"Style": "New"}, "value_keys": {"Style": ["Old", "New"]}})");
     enable({"A", "BaseAssets"});
     auto* r = resolver("Assets/Test/Opt.json", ResourceSetterNew::TEXTURE, "");
@@ -117,12 +149,19 @@ TEST_F(ResolverFixture, PackOptionsChooseByTheSupplyingPack) {
     r->get_resource(r->get_resource_json());
     EXPECT_TRUE(h.logged("Error parsing Config File! (A)"));
     EXPECT_TRUE(r->config_to_use.empty());
+
+    eng::fs::remove_file(h.user_dir() + "/resource_packs/A/config.json");
+    ResourceSetterNew::clear_cache();
+    auto plain = std::dynamic_pointer_cast<eng::Texture2D>(r->get_resource(r->get_resource_json()));
+    EXPECT_TRUE(h.logged("resource pack to use: A"));
+    EXPECT_EQ(colour_of(plain), WHITE) << "without options the walk passes the option member";
 }
 
 // Resolvers that meet "choices" pick with their own generator: never cached, different picks
 // within one frame, and the game's shared sequence is left alone.
 TEST_F(ResolverFixture, RandomChoicesAreNeverCachedAndIndependent) {
-    for (int i = 0; i < 8; ++i) packaged("Assets/Test/c" + std::to_string(i) + ".png", png(0xff000000u | uint32_t(i + 1)));
+    for (int i = 0; i < 8; ++i)
+        packaged("Assets/Test/c" + std::to_string(i) + ".png", png(0xff000000u | uint32_t(i + 1)));
     packaged("Assets/Test/Pick.json",
              R"({"variations": {"choices": [{"source": "c0.png"}, {"source": "c1.png"}, {"source": "c2.png"},
                  {"source": "c3.png"}, {"source": "c4.png"}, {"source": "c5.png"}, {"source": "c6.png"},
@@ -141,8 +180,8 @@ TEST_F(ResolverFixture, RandomChoicesAreNeverCachedAndIndependent) {
     EXPECT_GT(picked.size(), 1u) << "every resolver of the frame picked the same choice";
     EXPECT_EQ(eng::rng::randi(), expected_next) << "the shared random sequence moved";
     for (auto* r : all) EXPECT_TRUE(r->is_random);
-    EXPECT_FALSE(ResourceSetterNew::cache.count(ResourceSetterNew::cache_key("Assets/Test/Pick.json",
-                                                                            ResourceSetterNew::TEXTURE)));
+    EXPECT_FALSE(ResourceSetterNew::cache.count(
+        ResourceSetterNew::cache_key("Assets/Test/Pick.json", ResourceSetterNew::TEXTURE)));
     // One resolver picks anew on each update.
     std::set<const eng::Resource*> results;
     for (int i = 0; i < 12; ++i) results.insert(all[0]->get_resource(all[0]->get_resource_json()).get());
