@@ -193,15 +193,17 @@ Ref<eng::Resource> ResourceSetterNew::get_resource(const Ref<JsonDocument>& doc)
     const std::string path = doc->get_path();
     const std::string key = cache_key(path, mode);
     const bool shared = use_cache && force_properties.empty();
-    if (shared) {
+    document_ = path;
+    // A resolver that met "choices" picks anew each time, so it never takes a shared entry.
+    if (shared && !is_random) {
         auto hit = cache.find(key);
         if (hit != cache.end()) {
             auto props = property_cache.find(key);
-            if (props != property_cache.end()) apply_properties(props->second);
+            // Refusals were reported when the entry was made; a hit does not repeat them.
+            if (props != property_cache.end()) apply_properties_to(props->second, false);
             return hit->second;
         }
     }
-    document_ = path;
 
     config_to_use.clear();
     current_resource_pack.clear();
@@ -458,12 +460,17 @@ void ResourceSetterNew::get_config_file(const std::string& pack) {
 // Properties
 
 void ResourceSetterNew::apply_properties(const Dictionary& properties) {
+    apply_properties_to(properties, true);
+}
+
+void ResourceSetterNew::apply_properties_to(const Dictionary& properties, bool report_refusals) {
     eng::Node* node = property_node.get();
     if (!node) return;
     for (size_t i = 0; i < properties.size(); ++i) {
         const std::string path = option_text(properties.key_at(i));
         const Variant& value = properties.value_at(i);
         auto refuse = [&](const std::string& why) {
+            if (!report_refusals) return;
             report("Property \"" + path + "\" of " + document_ + " not set on " + node->get_name() + ": " +
                    why);
         };

@@ -94,6 +94,7 @@ public:
 private:
     eng::Ref<JsonDocument> resource_json_;
     std::string document_;  // packaged path of the document being resolved, for messages
+    void apply_properties_to(const eng::Dictionary& properties, bool report_refusals);
     eng::Dictionary walk(const eng::Dictionary& node, int depth);
     eng::Dictionary follow(const eng::Dictionary& node, const eng::Variant& entry, int depth);
     eng::Ref<eng::Resource> build(const eng::Dictionary& doc, const eng::Dictionary& leaf,
