@@ -314,3 +314,21 @@ TEST_F(ResolverFixture, FontAndAudioFormsComeFromPacks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scenes name documents by packaged path; the loader only checks the file is there.
+TEST_F(ResolverFixture, DocumentsLoadByPackagedPath) {
+    packaged("Assets/Test/Named.json", R"({"variations": {"source": "x.png"}})");
+    auto doc = eng::ResourceLoader::load_as<kestrin::JsonDocument>("Assets/Test/Named.json");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->get_path(), "Assets/Test/Named.json");
+    std::string error;
+    EXPECT_FALSE(eng::ResourceLoader::load("Assets/Test/Absent.json", &error));
+    EXPECT_NE(error.find("Assets/Test/Absent.json"), std::string::npos) << error;
+    ResourceSetterNew r;
+    r.set("resource_json", eng::Variant(doc));
+    EXPECT_EQ(r.get_resource_json(), doc);
+}
+
+}  // namespace
