@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "assets/pack_loaders.h"
+#include "assets/pack_paths.h"
+#include "assets/resource_setter.h"
+#include "assets/resource_setter_new.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/audio/audio_loader.h"
@@ -32,9 +36,6 @@ const std::array<const char*, AudioManager::OVERRIDE_COUNT> AudioManager::OVERRI
 };
 
 namespace {
-
-// Pack files and documents are small; anything larger is not one of ours.
-constexpr size_t MAX_DOCUMENT_BYTES = size_t(1) << 20;
 
 const char* const SFX_NAMES[] = {
     "small_jump", "big_jump", "coin", "bump", "skid", "pipe", "damage", "power_up", "item_appear", "block_break",
@@ -81,25 +82,12 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Reads a document from a pack (an absolute path) or from the packaged tree.
-std::optional<std::string> read_document(const std::string& path, std::string& error) {
-    std::optional<std::string> text;
-    if (sound_packs::is_outside(path)) {
-        text = fs::read_file_head(path, MAX_DOCUMENT_BYTES + 1);
-        if (text && text->size() > MAX_DOCUMENT_BYTES) {
-            error = path + ": file too large for a music document";
-            return std::nullopt;
-        }
-    } else {
-        text = fs::read_packaged(path);
-    }
-    if (!text) error = path + ": cannot read the file";
-    return text;
-}
-
 std::optional<Dictionary> read_json_object(const std::string& path, std::string& error) {
-    auto text = read_document(path, error);
-    if (!text) return std::nullopt;
+    auto text = packs::read(path);
+    if (!text) {
+        error = path + ": cannot read the file";
+        return std::nullopt;
+    }
     auto parsed = json_parse(*text);
     if (!parsed.ok()) {
         error = path + ": " + parsed.error;
@@ -111,9 +99,6 @@ std::optional<Dictionary> read_json_object(const std::string& path, std::string&
     }
     return parsed.value.as_dictionary();
 }
-
-// Reduces a variation tree to its leaf (the node holding "source").
-Dictionary reduce_variations(const Dictionary& variations) { return variations; }
 
 // The path of a level's music document: its "music" property, as text or as a loaded document.
 std::string level_music_path(Node* level) {
@@ -136,25 +121,12 @@ void hurry_switch(AudioStreamPlayer* player, int64_t time) {
 
 }  // namespace
 
-std::string file_extension(const std::string& path) {
-    auto slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+// The packs' version of a packaged sound (the sound itself when no pack replaces it).
+Ref<AudioStream> pack_sound(const Ref<AudioStream>& packaged) {
+    if (!packaged) return nullptr;
+    auto replaced = std::dynamic_pointer_cast<AudioStream>(ResourceSetter::get_resource(packaged));
+    return replaced ? replaced : packaged;
 }
-
-namespace sound_packs {
-
-bool is_outside(const std::string& path) { return !path.empty() && path[0] == '/'; }
-
-std::string pure_path(const std::string& packaged_path) { return packaged_path; }
-
-Ref<AudioStream> resource(const Ref<AudioStream>& packaged) { return packaged; }
-
-}  // namespace sound_packs
 
 // ---------------------------------------------------------------------------------------------
 
@@ -214,10 +186,20 @@ AudioManager::AudioManager() {
     music_override_player = add_child(new AudioStreamPlayer());
     music_override_player->set_name("MusicOverride");
     music_override_player->set_bus("Music");
+    resource_setter = add_child(new ResourceSetterNew());
+    resource_setter->set_name("ResourceSetterNew");
+    resource_setter->mode = ResourceSetterNew::AUDIO;
+    // Resolvers in audio mode meet two-clip descriptors too: they are built here.
+    ResourceSetterNew::music_stream_builder = [this](const Variant& descriptor, const std::string&) -> Ref<AudioStream> {
+        return generate_interactive_stream(descriptor.as_dictionary());
+    };
 }
 
 AudioManager::~AudioManager() {
-    if (instance_ == this) instance_ = nullptr;
+    if (instance_ == this) {
+        instance_ = nullptr;
+        ResourceSetterNew::music_stream_builder = nullptr;
+    }
 }
 
 AudioManager* AudioManager::get() { return instance_; }
@@ -242,14 +224,14 @@ AudioStreamPlayer2D* AudioManager::play_sfx(const Variant& stream_name, Vector2 
             // A custom character's own sound: straight from its folder.
             stream = load_audio_file(path, err);
         } else {
-            stream = sound_packs::resource(ResourceLoader::load_as<AudioStream>(path, &err));
+            stream = pack_sound(ResourceLoader::load_as<AudioStream>(path, &err));
         }
         if (!stream) {
             push_warning("sound effect '" + name + "': " + err);
             return nullptr;
         }
     } else {
-        stream = sound_packs::resource(stream_name.as_res<AudioStream>());
+        stream = pack_sound(stream_name.as_res<AudioStream>());
         if (!stream) return nullptr;
     }
     auto* player = new AudioStreamPlayer2D();
@@ -410,22 +392,30 @@ void AudioManager::stop_all_music() {
 Ref<AudioStream> AudioManager::create_stream_from_json(const std::string& json_path) {
     if (json_path.empty()) return nullptr;
     if (json_path.find(".json") == std::string::npos) {
-        std::string found = sound_packs::pure_path(json_path);
-        if (sound_packs::is_outside(found)) return import_stream(found);
+        std::string found = ResourceSetter::get_pure_resource_path(json_path);
+        if (packs::is_user_path(found)) return import_stream(found);
         std::string err;
         auto s = ResourceLoader::load_as<AudioStream>(json_path, &err);
         if (!s) push_error("music '" + json_path + "': " + err);
         return s;
     }
+    // Whose pack options decide the variation: the first enabled pack holding the document,
+    // else the first enabled pack; chosen afresh for every document.
+    std::string pack = packs::pack_holding(json_path);
+    if (pack.empty()) {
+        auto enabled = packs::enabled_packs();
+        if (!enabled.empty()) pack = enabled.front();
+    }
+    resource_setter->current_resource_pack = pack;
+    resource_setter->config_to_use = Dictionary();
     std::string err;
-    auto doc = read_json_object(sound_packs::pure_path(json_path), err);
+    auto doc = read_json_object(ResourceSetter::get_pure_resource_path(json_path), err);
     if (!doc) {
         push_error("music document: " + err);
         return nullptr;
     }
-    Dictionary leaf = reduce_variations(doc->get("variations").as_dictionary());
-    const Variant& source_v = leaf.get("source");
-    std::string source = source_v.as_string();
+    Dictionary leaf = resource_setter->get_variation_json(doc->get("variations").as_dictionary());
+    std::string source = leaf.get("source").as_string();
     if (source.empty()) {
         push_error("music document " + json_path + ": its variations lead to no \"source\"");
         return nullptr;
@@ -436,7 +426,7 @@ Ref<AudioStream> AudioManager::create_stream_from_json(const std::string& json_p
         return nullptr;
     }
     std::string source_path = folder_of(json_path) + "/" + source;
-    std::string found = sound_packs::pure_path(source_path);
+    std::string found = ResourceSetter::get_pure_resource_path(source_path);
     if (source.find(".bgm") != std::string::npos) {
         auto bgm = read_json_object(found, err);
         if (!bgm) {
@@ -465,7 +455,7 @@ Ref<AudioStreamInteractive> AudioManager::generate_interactive_stream(const Dict
             continue;
         }
         double loop = entry.as_dictionary().get("loop", -1.0).as_float(-1.0);
-        if (auto clip_stream = import_stream(sound_packs::pure_path("Assets/Audio/BGM/" + source), loop))
+        if (auto clip_stream = import_stream(ResourceSetter::get_pure_resource_path("Assets/Audio/BGM/" + source), loop))
             s->set_clip_stream(clip, clip_stream);
     }
     // Without its normal clip there is nothing to play.
@@ -476,14 +466,14 @@ Ref<AudioStreamInteractive> AudioManager::generate_interactive_stream(const Dict
 Ref<AudioStream> AudioManager::import_stream(const std::string& file_path, double loop_point) {
     std::string err;
     Ref<AudioStream> s;
-    if (!sound_packs::is_outside(file_path)) {
+    if (!packs::is_user_path(file_path)) {
         s = ResourceLoader::load_as<AudioStream>(file_path, &err);
     } else {
-        std::string ext = file_extension(file_path);
-        if (ext == "mp3" || ext == "ogg" || ext == "wav")
-            s = load_audio_file(file_path, err);
-        else
+        std::string ext = packs::file_extension(file_path);
+        if (ext != "mp3" && ext != "ogg" && ext != "wav")
             err = file_path + ": not an MP3, Ogg or WAV file";
+        else if (!(s = packs::decode_sound_file(file_path, ext)))
+            err = file_path + ": cannot be read as a sound";
     }
     if (!s) {
         push_error("music: " + err);

@@ -23,6 +23,8 @@
 
 namespace kestrin {
 
+class ResourceSetterNew;
+
 class AudioManager : public eng::Node {
     ENG_CLASS(AudioManager, eng::Node)
 public:
@@ -70,6 +72,8 @@ public:
     std::vector<MUSIC_OVERRIDES> audio_override_queue;
     eng::AudioStreamPlayer* music_player = nullptr;
     eng::AudioStreamPlayer* music_override_player = nullptr;
+    // Chooses the variation of music documents; remembers whose pack options apply.
+    ResourceSetterNew* resource_setter = nullptr;
 
     eng::Signal<int64_t> music_beat;
 
@@ -126,19 +130,5 @@ private:
     void sfx_finished(const std::string& name, eng::ObjectID player);
 };
 
-// The extension of a file path, lower-cased: the text after the last "." of its file name
-// ("" when the file name has none). Folders with dots in their names do not count.
-std::string file_extension(const std::string& path);
-
-// Pack lookup for sounds and music: where a packaged file is found among the enabled packs.
-namespace sound_packs {
-// The first enabled pack's file mirroring the packaged path (an absolute path), or the
-// packaged path itself when no pack holds it.
-std::string pure_path(const std::string& packaged_path);
-// The enabled packs' replacement of a packaged sound, or the sound itself.
-eng::Ref<eng::AudioStream> resource(const eng::Ref<eng::AudioStream>& packaged);
-// Whether a path names a file outside the packaged tree (a pack or user file).
-bool is_outside(const std::string& path);
-}  // namespace sound_packs
 
 }  // namespace kestrin

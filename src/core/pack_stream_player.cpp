@@ -1,6 +1,5 @@
 #include "core/pack_stream_player.h"
 
-#include "core/audio_manager.h"
 #include "core/global.h"
 
 namespace kestrin {
@@ -16,15 +15,14 @@ void PackStreamPlayer::_ready() {
 }
 
 void PackStreamPlayer::update_stream() {
-    // Always from the packaged stream, so that a pack switched off gives the packaged sound back.
-    if (!original_) original_ = get_stream();
-    if (!original_) return;
-    auto replaced = sound_packs::resource(original_);
-    if (replaced && replaced != get_stream()) {
-        bool was_playing = is_playing();
-        set_stream(replaced);
-        if (was_playing) play();
-    }
+    if (!get_stream()) return;
+    // The getter always resolves the stream it was first given, so a pack switched off gives
+    // the packaged sound back.
+    auto replaced = std::dynamic_pointer_cast<AudioStream>(getter.get_resource(get_stream()));
+    if (!replaced || replaced == get_stream()) return;
+    bool was_playing = is_playing();
+    set_stream(replaced);
+    if (was_playing) play();
 }
 
 }  // namespace kestrin

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "../engine/temp_dir.h"
+#include "assets/resource_setter_new.h"
 #include "core/audio_manager.h"
 #include "core/global.h"
 #include "core/settings.h"
@@ -369,6 +370,37 @@ TEST_F(AudioManagerTest, MusicDocumentsOfTheGeneratedTunesBuildStreams) {
     EXPECT_TRUE(audio->create_stream_from_json("Assets/Audio/SFX/FlagSlide.wav"));
 }
 
+TEST_F(AudioManagerTest, PacksReplaceEffectsDocumentsAndClips) {
+    const std::string pack = h.user_dir() + "/resource_packs/My.Pack";
+    fs::make_dirs(pack + "/Audio/SFX");
+    fs::make_dirs(pack + "/Audio/BGM");
+    fs::write_file_atomic(pack + "/Audio/SFX/Coin.wav", tone(0.5));
+    fs::write_file_atomic(pack + "/Audio/BGM/Overworld.wav", tone(0.75));
+    // The pack's document picks its variation by theme: underground levels get the title tune.
+    fs::write_file_atomic(pack + "/Audio/BGM/Overworld.json",
+                          R"({"variations": {"Underground": {"source": "Title.wav"}, "default": {"source": "Overworld.bgm"}}})");
+    settings->set_setting("visuals", "resource_packs", Array{"My.Pack", "BaseAssets"});
+
+    auto* coin = audio->play_sfx("coin");
+    ASSERT_NE(coin, nullptr);
+    EXPECT_NEAR(coin->get_stream()->get_length(), 0.5, 1e-3) << "the pack's effect wins";
+    auto* bump = audio->play_sfx("bump");
+    ASSERT_NE(bump, nullptr);
+    EXPECT_EQ(bump->get_stream()->get_path(), "Assets/Audio/SFX/Bump.wav") << "the rest stay packaged";
+
+    auto overworld = std::dynamic_pointer_cast<AudioStreamInteractive>(
+        audio->create_stream_from_json("Assets/Audio/BGM/Overworld.json"));
+    ASSERT_TRUE(overworld);
+    EXPECT_NEAR(overworld->get_clip_stream(0)->get_length(), 0.75, 1e-3) << "the pack's normal clip";
+    EXPECT_EQ(overworld->get_clip_stream(1)->get_path(), "Assets/Audio/BGM/OverworldHurry.wav");
+    EXPECT_EQ(audio->resource_setter->current_resource_pack, "My.Pack");
+
+    global->set_level_theme("Underground");
+    auto title = audio->create_stream_from_json("Assets/Audio/BGM/Overworld.json");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->get_path(), "Assets/Audio/BGM/Title.wav");
+}
+
 TEST_F(AudioManagerTest, BadDocumentsGiveNoStreamAndNameTheirFault) {
     fs::write_file_atomic(roots / "Assets/Audio/BGM/Escape.json", R"({"variations": {"source": "../SFX/Coin.wav"}})");
     fs::write_file_atomic(roots / "Assets/Audio/BGM/NoSource.json", R"({"variations": {}})");
@@ -388,16 +420,6 @@ TEST_F(AudioManagerTest, BadDocumentsGiveNoStreamAndNameTheirFault) {
     }
 }
 
-TEST(AudioFileExtension, IsTheTextAfterTheLastDotOfTheFileName) {
-    struct Case {
-        const char* path;
-        const char* ext;
-    };
-    for (Case c : {Case{"/u/resource_packs/My.Pack/Audio/BGM/Star", ""}, Case{"/u/my.pack/Star.mp3", "mp3"},
-                   Case{"Assets/Audio/BGM/Overworld.bgm.json", "json"}, Case{"Theme.v2.OGG", "ogg"},
-                   Case{"noext", ""}})
-        EXPECT_EQ(kestrin::file_extension(c.path), c.ext) << c.path;
-}
 
 TEST_F(AudioManagerTest, ImportStreamLoadsByExtensionAndLoopsACopy) {
     // Files outside the packaged tree (packs) load by their extension, dots in folders aside.
