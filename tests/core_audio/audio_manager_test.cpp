@@ -160,6 +160,11 @@ TEST_F(AudioManagerTest, GlobalEffectsPlayAtTheCameraCentreOrNotAtAll) {
     auto* p = audio->play_global_sfx("switch");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->get_position(), cam->get_screen_center_position());
+    // Global reaches the manager by name: a hundredth coin plays "1_up" at the camera centre.
+    global->game_viewport = h.tree().get_root();
+    global->set_coins(100);
+    ASSERT_TRUE(audio->active_sfxs.count("1_up"));
+    EXPECT_EQ(audio->active_sfxs.at("1_up")->get_position(), cam->get_screen_center_position());
 }
 
 TEST_F(AudioManagerTest, ACharacterSoundSetReplacesThePreviousOne) {
@@ -297,21 +302,36 @@ TEST_F(AudioManagerTest, LevelMusicRestartsOnItsHurryClipAfterTheWarning) {
     EXPECT_EQ(music_clip(), AudioManager::NORMAL_CLIP);
 }
 
-TEST_F(AudioManagerTest, TheTitleScreenAndAMissingDocumentLeaveTheMusicSilent) {
-    auto* level = add_level("Assets/Audio/BGM/Overworld.json");
+TEST_F(AudioManagerTest, AfterTheTitleScreenTheNextLevelBuildsItsMusicAfresh) {
+    add_level("Assets/Audio/BGM/Overworld.json");
+    h.step(60);
+    auto before = audio->music_player->get_stream();
+    ASSERT_TRUE(before);
+    // The same document again does not rebuild or restart it.
+    add_level("Assets/Audio/BGM/Overworld.json");
     h.step(1);
+    EXPECT_EQ(audio->music_player->get_stream(), before);
+    EXPECT_GT(audio->music_player->get_playback_position(), 0.9);
+    global->current_level = nullptr;
     global->in_title_screen = true;
     h.step(1);
-    // Cleared every frame, then rebuilt for the level that is still current.
-    EXPECT_TRUE(audio->music_player->is_playing());
+    EXPECT_EQ(audio->current_level_theme, "");
     global->in_title_screen = false;
-    level->music = "Assets/Audio/BGM/NoSuchTrack.json";
-    h.clear_messages();
-    h.step(2);
-    EXPECT_FALSE(audio->music_player->is_playing());
-    EXPECT_TRUE(h.logged("NoSuchTrack.json")) << "the error names the document";
+    auto* level = add_level("Assets/Audio/BGM/Overworld.json");
+    h.step(1);
+    EXPECT_NE(audio->music_player->get_stream(), before);
+    EXPECT_LT(audio->music_player->get_playback_position(), 0.1);
+
     audio->stop_all_music();
     EXPECT_EQ(level->music, "");
+    EXPECT_FALSE(audio->music_player->is_playing());
+}
+
+TEST_F(AudioManagerTest, AMissingDocumentLeavesTheMusicSilentAndIsNamed) {
+    add_level("Assets/Audio/BGM/NoSuchTrack.json");
+    h.step(2);
+    EXPECT_FALSE(audio->music_player->is_playing());
+    EXPECT_TRUE(h.logged("NoSuchTrack.json"));
 }
 
 // ----- Pause and muffle ------------------------------------------------------------------------
