@@ -8,6 +8,7 @@
 #include "assets/resource_setter.h"
 #include "assets/resource_setter_new.h"
 #include "core/global.h"
+#include "core/music_setter.h"
 #include "core/settings.h"
 #include "engine/audio/audio_loader.h"
 #include "engine/audio/audio_server.h"
@@ -122,7 +123,7 @@ void hurry_switch(AudioStreamPlayer* player, int64_t time) {
 }  // namespace
 
 // The packs' version of a packaged sound (the sound itself when no pack replaces it).
-Ref<AudioStream> pack_sound(const Ref<AudioStream>& packaged) {
+static Ref<AudioStream> pack_sound(const Ref<AudioStream>& packaged) {
     if (!packaged) return nullptr;
     auto replaced = std::dynamic_pointer_cast<AudioStream>(ResourceSetter::get_resource(packaged));
     return replaced ? replaced : packaged;
@@ -379,10 +380,7 @@ void AudioManager::stop_music_override(int stream, bool force) {
 void AudioManager::stop_all_music() {
     music_player->stop();
     if (Global* g = Global::get())
-        if (Node* level = g->current_level.get(); level && level->has_property("music")) {
-            Variant music = level->get("music");
-            level->set("music", music.is(VariantType::STRING) ? Variant("") : Variant());
-        }
+        if (Node* level = g->current_level.get()) set_level_music(level, "");
     audio_override_queue.clear();
     stop_music_override(NONE, true);
 }

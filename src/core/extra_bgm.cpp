@@ -1,5 +1,6 @@
 #include "core/extra_bgm.h"
 
+#include "core/music_setter.h"
 #include "core/settings.h"
 
 namespace kestrin {
@@ -14,8 +15,7 @@ void ExtraBGM::bind(ClassBuilder<ExtraBGM>& b) {
 
 void ExtraBGM::_ready() {
     if (Settings::get_int("audio", "extra_bgm", 1) != 1) return;
-    Node* level = get_owner();
-    if (level && level->has_property("music")) level->set("music", extra_track);
+    set_level_music(get_owner(), extra_track);
 }
 
 }  // namespace kestrin

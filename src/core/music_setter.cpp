@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "assets/json_document.h"
 #include "core/global.h"
 
 namespace kestrin {
@@ -22,6 +23,15 @@ const std::array<const char*, 11> MAIN_WORLDS = {
 const std::array<const char*, 2> KTRQ_WORLDS = {"Assets/Audio/BGM/Overworld.json", "Assets/Audio/BGM/Garden.json"};
 }  // namespace
 
+void set_level_music(Node* level, const std::string& document) {
+    const PropertyInfo* prop = level ? level->class_info().find_property("music") : nullptr;
+    if (!prop) return;
+    if (prop->type == VariantType::RESOURCE)
+        level->set("music", document.empty() ? Variant() : Variant(JsonDocument::at(document)));
+    else
+        level->set("music", document);
+}
+
 std::string MusicSetter::MUSIC(const std::string& campaign, int world) {
     if (world < 1) return {};
     size_t i = size_t(world - 1);
@@ -39,7 +49,7 @@ void MusicSetter::_enter_tree() {
     // The level may not have announced itself yet while its scene enters: then its owner.
     Node* level = g->current_level.get();
     if (!level) level = get_owner();
-    if (level && level->has_property("music")) level->set("music", music);
+    set_level_music(level, music);
 }
 
 }  // namespace kestrin

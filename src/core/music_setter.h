@@ -18,4 +18,8 @@ public:
     void _enter_tree() override;
 };
 
+// Sets a level's "music" to a music document path ("" for none), as text or as a document
+// resource, whichever the level's property holds; a node without the property is left alone.
+void set_level_music(eng::Node* level, const std::string& document);
+
 }  // namespace kestrin

@@ -2,6 +2,7 @@
 // (an alternative track behind a setting).
 #include <gtest/gtest.h>
 
+#include "assets/json_document.h"
 #include "core/extra_bgm.h"
 #include "core/global.h"
 #include "core/music_setter.h"
@@ -16,6 +17,14 @@ public:
     std::string music = "Assets/Audio/BGM/FromTheScene.json";
 };
 ENG_REGISTER(HelperTestLevel)
+// A level that holds its music as a document resource.
+class HelperDocLevel : public eng::Node {
+    ENG_CLASS(HelperDocLevel, eng::Node)
+public:
+    static void bind(eng::ClassBuilder<HelperDocLevel>& b) { b.property("music", &HelperDocLevel::music); }
+    eng::Ref<JsonDocument> music;
+};
+ENG_REGISTER(HelperDocLevel)
 }  // namespace kestrin
 
 namespace {
@@ -55,6 +64,17 @@ TEST_F(MusicHelpers, MusicSetterPicksTheWorldsTrack) {
         EXPECT_EQ(level->music, want) << c.campaign << " world " << c.world;
         level->free();
     }
+}
+
+TEST_F(MusicHelpers, ALevelHoldingADocumentResourceGetsOne) {
+    global->world_num = 9;
+    auto* level = h.tree().get_root()->add_child(new kestrin::HelperDocLevel());
+    global->current_level = level;
+    level->add_child(new kestrin::MusicSetter());
+    ASSERT_TRUE(level->music);
+    EXPECT_EQ(level->music->get_path(), "Assets/Audio/BGM/Space.json");
+    kestrin::set_level_music(level, "");
+    EXPECT_FALSE(level->music);
 }
 
 TEST_F(MusicHelpers, ExtraBGMGivesItsOwnerTheTrackWhenTheSettingIsOn) {
