@@ -234,7 +234,7 @@ Ref<eng::Resource> ResourceSetterNew::get_resource(const Ref<JsonDocument>& doc)
         const Variant& src = leaf.get("source");
         auto check = [&](const Variant& name) {
             if (name.is(VariantType::STRING) && plain_file_name(name.as_string())) return true;
-            report("Bad source " + name.to_string() + " in " + file +
+            report("Bad source \"" + (name.is(VariantType::STRING) ? name.as_string() : name.to_string()) + "\" in " + file +
                    ": a source names a file in the document's own folder");
             return false;
         };
