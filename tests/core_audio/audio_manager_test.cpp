@@ -180,7 +180,8 @@ TEST_F(AudioManagerTest, ACharacterSoundSetReplacesThePreviousOne) {
 // ----- The override queue ----------------------------------------------------------------------
 
 struct QueueStep {
-    enum Kind { REQUEST, STOP, FORCE_STOP, RUN_TO_END } kind;
+    // RUN_TO_END runs past the end of the short warning tune, RUN_LONG past a long tune's end.
+    enum Kind { REQUEST, STOP, FORCE_STOP, RUN_TO_END, RUN_LONG } kind;
     int override_id = AudioManager::NONE;
     int priority = 0;
     bool stop_on_finish = false;
@@ -188,6 +189,8 @@ struct QueueStep {
     int current;
     int current_priority;
     std::vector<int> queue;
+    // What the override player plays, when not the current override.
+    std::optional<int> playing = std::nullopt;
 };
 
 TEST_F(AudioManagerTest, OverrideQueueFollowsPriorities) {
@@ -217,6 +220,11 @@ TEST_F(AudioManagerTest, OverrideQueueFollowsPriorities) {
         // A forced stop empties everything.
         {S::FORCE_STOP, N, 0, false, N, -1, {}},
         {S::FORCE_STOP, N, 0, false, N, -1, {}},
+        // An automatic end waits for the player's next end: when another override took the
+        // player meanwhile, that end is the other's, and the earlier one only leaves the queue.
+        {S::REQUEST, TW, 5, true, TW, 5, {TW}},
+        {S::REQUEST, DEATH, 999, false, DEATH, 999, {TW, DEATH}},
+        {S::RUN_LONG, N, 0, false, DEATH, 999, {DEATH}, N},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         const QueueStep& s = steps[i];
@@ -225,13 +233,14 @@ TEST_F(AudioManagerTest, OverrideQueueFollowsPriorities) {
             case S::STOP: audio->stop_music_override(s.override_id); break;
             case S::FORCE_STOP: audio->stop_music_override(s.override_id, true); break;
             case S::RUN_TO_END: h.step(int(fixture_length(TW) * 60) + 2); break;
+            case S::RUN_LONG: h.step(int(fixture_length(DEATH) * 60) + 2); break;
         }
         SCOPED_TRACE("step " + std::to_string(i));
         EXPECT_EQ(audio->current_music_override, s.current);
         EXPECT_EQ(audio->music_override_priority, s.current_priority);
         std::vector<int> queue(audio->audio_override_queue.begin(), audio->audio_override_queue.end());
         EXPECT_EQ(queue, s.queue);
-        EXPECT_EQ(playing_override(), s.current);
+        EXPECT_EQ(playing_override(), s.playing.value_or(s.current));
         if (s.kind == S::RUN_TO_END) {
             EXPECT_LT(audio->music_override_player->get_playback_position(), 0.05)
                 << "a resumed override starts from its beginning";
