@@ -3,6 +3,9 @@
 #include <ctime>
 
 #include "assets/resource_generator.h"
+#include "assets/resource_getter.h"
+#include "assets/resource_setter.h"
+#include "assets/resource_setter_new.h"
 #include "assets/rom_verifier.h"
 #include "core/global.h"
 #include "core/settings.h"
@@ -225,6 +228,9 @@ void Global::take_screenshot() {
 void Global::per_frame_actions() {
     Input& in = Input::get();
     if (in.is_action_just_pressed("debug_reload")) {
+        ResourceSetter::cache.clear();
+        ResourceSetterNew::clear_cache();
+        ResourceGetter::cache.clear();
         if (Node* audio = get_tree()->get_root()->get_node_or_null(NodePath("AudioManager")))
             audio->set("current_level_theme", "");
         level_theme_changed.emit();
