@@ -3,7 +3,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_event.h"
 #include "engine/ui/control.h"
+#include "engine/render/viewport.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/picture_rects.h"
 
 namespace eng {
 
@@ -16,6 +18,22 @@ const std::vector<std::string>& UiInput::ui_actions() {
                                                "ui_right",  "ui_up",         "ui_down",       "ui_focus_next",
                                                "ui_focus_prev", "ui_home",   "ui_end"};
     return a;
+}
+
+// Event positions are in root picture pixels; inside a sub-viewport shown by a container they
+// are mapped through the container (its place and stretch).
+static Vector2 to_viewport(Node* vp, Vector2 p) {
+    std::vector<SubViewportContainer*> chain;
+    for (Node* v = vp; v && v->get_parent(); v = v->get_parent()->get_viewport_node()) {
+        auto* box = dynamic_cast<SubViewportContainer*>(v->get_parent());
+        if (!box || !v->is_viewport() || v == v->get_parent()->get_viewport_node()) break;
+        chain.push_back(box);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        p = (*it)->get_global_transform().affine_inverse().xform(p);
+        if ((*it)->stretch) p = p / double(std::max(1, (*it)->stretch_shrink));
+    }
+    return p;
 }
 
 void UiInput::_input(const InputEvent& event) {
@@ -50,11 +68,11 @@ void UiInput::_input(const InputEvent& event) {
     }
     if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
         mb && mb->pressed && mb->button_index == MouseButton::LEFT) {
-        if (Control::click_at(vp, mb->position)) used();
+        if (Control::click_at(vp, to_viewport(vp, mb->position))) used();
         return;
     }
     if (auto* touch = dynamic_cast<const InputEventScreenTouch*>(&event); touch && touch->pressed) {
-        if (Control::click_at(vp, touch->position)) used();
+        if (Control::click_at(vp, to_viewport(vp, touch->position))) used();
         return;
     }
     for (const std::string& a : ui_actions())

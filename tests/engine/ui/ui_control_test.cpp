@@ -360,3 +360,29 @@ TEST(UiInputRouting, KeysMoveFocusTypeIntoLineEditsAndClicksPress) {
     Input::get().detach();
     map.action_erase_events("ui_right");
 }
+
+#include "engine/ui/picture_rects.h"
+
+TEST(UiInputRouting, ClicksReachControlsInsideAShownSubViewport) {
+    UiTree t;
+    Input::get().attach(t.tree);
+    auto* box = t.add(t.vp, new SubViewportContainer());
+    box->set_position({40, 20});
+    auto* sub = t.add(box, new SubViewport());
+    sub->set_size({100, 80});
+    t.add(sub, new UiInput());
+    auto* b = t.add(sub, new Button());
+    b->set_position({5, 5});
+    b->set_size({20, 10});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    InputEventMouseButton click;
+    click.pressed = true;
+    click.position = {50, 30};  // (10, 10) inside the sub-viewport
+    Input::get().parse_input_event(click);
+    EXPECT_EQ(presses, 1);
+    click.position = {20, 10};  // outside the container
+    Input::get().parse_input_event(click);
+    EXPECT_EQ(presses, 1);
+    Input::get().detach();
+}
