@@ -24,10 +24,13 @@ public:
     int limit_bottom = 10000000;
     bool limit_enabled = true;
 
+    // Whether the camera may be current.
     bool is_enabled() const { return enabled_; }
     // An enabled camera entering a viewport without a current camera becomes current.
     void set_enabled(bool e);
+    // Makes this the current camera of its viewport (enabled cameras only).
     void make_current();
+    // Whether its viewport shows through this camera.
     bool is_current() const;
 
     // The view rectangle in world coordinates for a viewport of the given size.
@@ -45,6 +48,7 @@ public:
 private:
     bool enabled_ = true;
     ObjectRef<Viewport> viewport_;
+    // Size of the viewport the camera is in.
     Vector2 viewport_size() const;
 };
 
