@@ -33,6 +33,7 @@ protected:
 
 private:
     bool sorting_ = false;
+    bool resort_ = false;
 };
 
 class BoxContainer : public Container {

@@ -58,6 +58,10 @@ public:
     bool clips_children() const override { return clip_contents || clip_text; }
     void _draw(Canvas& canvas) override;
 
+protected:
+    // A wrapped label needs more or fewer lines when its width changes.
+    void _size_changed() override;
+
 private:
     std::string text_;
     bool uppercase_ = false;

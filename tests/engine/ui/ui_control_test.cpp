@@ -99,6 +99,22 @@ TEST(UiLayout, BoxesShareSpaceByExpandAndAlignment) {
     EXPECT_EQ(three->get_size().x, 30);
 }
 
+TEST(UiLayout, AWrappedLabelInABoxTakesTheHeightOfItsLines) {
+    UiTree t;
+    auto* v = t.add(t.vp, new VBoxContainer());
+    auto* l = t.add(v, new Label());
+    l->set_autowrap_mode(Label::Autowrap::WORD);
+    l->set_text("HI THERE KIT");  // 12 px per word in the test font
+    auto* below = t.box(v, {4, 4});
+    v->set_size({60, 10});
+    EXPECT_EQ(l->get_line_count(), 1);
+    EXPECT_EQ(below->get_position().y, 7 + 4);
+    v->set_size({30, 10});
+    EXPECT_EQ(l->get_line_count(), 3);
+    EXPECT_EQ(l->get_size().y, 21);
+    EXPECT_EQ(below->get_position().y, 21 + 4);
+}
+
 TEST(UiLayout, CentreMarginGridAndScroll) {
     UiTree t;
     auto* c = t.add(t.vp, new CenterContainer());
