@@ -12,23 +12,18 @@
 #include "engine/input/input_map.h"
 #include "engine/input/input_script.h"
 #include "engine/io/files.h"
-#include "engine/io/image_codec.h"
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
 #include "core/startup.h"
-#include "engine/render/renderer.h"
+#include "core/settings.h"
+#include "core/settings_appliers.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/window_sdl.h"
+#include "engine/render/frame_presenter.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
 
 namespace stdfs = std::filesystem;
-
-// Writes the picture as PNG; false (reported) when it cannot be written.
-static bool save_screenshot(const eng::Viewport& vp, const std::string& file) {
-    std::string err;
-    if (eng::fs::write_file_atomic(file, eng::encode_png(vp.get_image()), &err)) return true;
-    std::fprintf(stderr, "kestrin: cannot write the screenshot: %s\n", err.c_str());
-    return false;
-}
 
 int main(int argc, char** argv) {
     kestrin::Options opt;
@@ -87,9 +82,34 @@ int main(int argc, char** argv) {
     eng::SceneTree tree;
     // The tree's root is the window's picture; the game viewport inside the root scene holds
     // the game itself.
-    auto root_viewport = std::make_unique<eng::Viewport>();
-    root_viewport->set_size({384, 240});
-    tree.set_root(std::move(root_viewport));
+    tree.set_root(std::make_unique<eng::Viewport>());
+    auto* root_viewport = static_cast<eng::Viewport*>(tree.get_root());
+
+    // The display: a window, or the same frames kept in memory for headless runs.
+    std::unique_ptr<eng::Display> display;
+    if (opt.headless)
+        display = std::make_unique<eng::HeadlessDisplay>();
+    else
+        display = std::make_unique<eng::SdlWindow>();
+    std::string display_error;
+    if (!display->open("Kestrin", opt.headless ? eng::Vector2i(384, 240) : eng::Vector2i(768, 480), display_error)) {
+        std::fprintf(stderr, "kestrin: cannot open the window: %s\n", display_error.c_str());
+        return 1;
+    }
+    eng::SdlInput sdl_input;
+    if (!opt.headless) {
+        sdl_input.init();
+        display->event_handler = [&](const SDL_Event& e) { sdl_input.handle_event(e); };
+        sdl_input.set_window_to_game(
+            [&](eng::Vector2 p) { return display->window_to_picture(p, root_viewport->get_size()); });
+    }
+    eng::FramePresenter presenter(*root_viewport, *display);
+    for (const auto& shot : opt.screenshots) presenter.add_screenshot(shot.frame, shot.file);
+    kestrin::WindowChanger::display = display.get();
+    display->window_resized.connect([&](eng::Vector2i size) {
+        if (auto* settings = kestrin::Settings::get()) settings->update_window_size(size.x, size.y);
+    });
+
     eng::Input::get().attach(tree);
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
@@ -106,19 +126,16 @@ int main(int argc, char** argv) {
     }
     kestrin::start_services(tree);
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
-    auto* picture = static_cast<eng::Viewport*>(tree.get_root());
 
-    bool screenshot_failed = false;
     eng::MainLoop loop(tree);
     loop.poll = [&](uint64_t frame) {
+        if (!display->poll()) return false;
         script.apply(frame);
         return opt.frames == 0 || frame < opt.frames;
     };
-    loop.present = [&] {
-        eng::Renderer::render_frame(*picture);
-        for (const auto& shot : opt.screenshots)
-            if (shot.frame == loop.frames_run() && !save_screenshot(*picture, shot.file)) screenshot_failed = true;
-    };
-    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(60.0);
-    return screenshot_failed ? 1 : code;
+    loop.present = [&] { presenter.present(loop.frames_run()); };
+    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(0.0);
+    for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());
+    kestrin::WindowChanger::display = nullptr;
+    return presenter.errors().empty() ? code : 1;
 }

@@ -5,6 +5,7 @@
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/utf8.h"
 #include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
 
@@ -291,74 +292,19 @@ void Global::log_comment(const std::string& msg) { add_message("Comment", msg, C
 // ---------------------------------------------------------------------------------------------
 // Text helpers
 
-namespace {
-// Decodes UTF-8 into code points (bad bytes become U+FFFD).
-std::vector<char32_t> decode_utf8(const std::string& s) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + size_t(len) > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((cc >> 6) != 2) ok = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        out.push_back(ok ? cp : char32_t(0xFFFD));
-        i += ok ? size_t(len) : 1;
-    }
-    return out;
-}
-void encode_utf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) out += char(cp);
-    else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-// Upper case for ASCII and the Latin-1 and Latin Extended-A letters the fonts carry.
-char32_t to_upper(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        bool odd_lower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (odd_lower) return (c % 2 == 0) ? c - 1 : c;
-        if (c == 0x131) return 'I';
-        return (c % 2 == 1) ? c - 1 : c;
-    }
-    return c;
-}
-}  // namespace
-
 std::string Global::sanitize_string(const std::string& text) const {
-    std::vector<char32_t> cps = decode_utf8(text);
-    for (auto& c : cps) c = to_upper(c);
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i < text.size();) cps.push_back(unicode_to_upper(utf8_next(text, i)));
     Ref<Resource> font = ResourceLoader::load("Assets/Sprites/UI/Font.fnt");
     if (font && font->has_method("has_char")) {
-        std::vector<char32_t> missing;
-        for (char32_t c : cps)
+        std::vector<uint32_t> missing;
+        for (uint32_t c : cps)
             if (c != '\n' && !font->call("has_char", {int64_t(c)}).as_bool()) missing.push_back(c);
         for (auto& c : cps)
             if (std::find(missing.begin(), missing.end(), c) != missing.end()) c = ' ';
     }
     std::string out;
-    for (char32_t c : cps) encode_utf8(c, out);
+    for (uint32_t c : cps) utf8_append(out, c);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/utf8.h"
 #include "engine/io/files.h"
 
 namespace eng {
@@ -33,24 +34,6 @@ std::string number_text(float v) {
     std::string s(buf, r.ptr);
     if (s.find_first_of(".eE") == std::string::npos) s += ".0";
     return s;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 std::string quote(const std::string& s) {
@@ -265,7 +248,7 @@ public:
                         if (lo < 0xDC00 || lo > 0xDFFF) return fail("bad surrogate pair in string");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                     }
-                    append_utf8(out, cp);
+                    utf8_append(out, cp);
                     break;
                 }
                 default:

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 

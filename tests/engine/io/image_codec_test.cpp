@@ -3,7 +3,7 @@
 #include "engine/io/files.h"
 #include "engine/io/resource_loader.h"
 #include "engine/io/texture.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/io/files.h"
-#include "temp_dir.h"
+#include "../temp_dir.h"
 
 namespace {
 
