@@ -27,6 +27,7 @@ public:
     int max_length = 0;  // in characters; 0: no limit
     bool editable = true;
     bool secret = false;
+    bool context_menu_enabled = true;  // there is no context menu; kept for scene files
     // The caret, in characters from the start.
     int get_caret_column() const { return caret_; }
     // Moves the caret (clamped to the text).

@@ -6,6 +6,7 @@
 #include "engine/render/viewport.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/picture_rects.h"
+#include "engine/ui/spin_box.h"
 
 namespace eng {
 
@@ -43,7 +44,10 @@ void UiInput::_input(const InputEvent& event) {
     auto used = [&] { tree->set_input_as_handled(); };
 
     if (auto* key = dynamic_cast<const InputEventKey*>(&event); key && key->pressed) {
-        if (auto* le = dynamic_cast<LineEdit*>(Control::get_focus_owner(vp)); le && le->editable) {
+        Control* focus = Control::get_focus_owner(vp);
+        auto* le = dynamic_cast<LineEdit*>(focus);
+        if (auto* sb = dynamic_cast<SpinBox*>(focus); sb && sb->editable) le = sb->get_line_edit();
+        if (le && le->editable) {
             switch (key->get_key()) {
                 case Key::BACKSPACE: le->_ui_action("ui_text_backspace"); return used();
                 case Key::DELETE: le->_ui_action("ui_text_delete"); return used();

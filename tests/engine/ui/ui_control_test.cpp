@@ -402,3 +402,30 @@ TEST(UiInputRouting, ClicksReachControlsInsideAShownSubViewport) {
     EXPECT_EQ(presses, 1);
     Input::get().detach();
 }
+
+#include "engine/ui/spin_box.h"
+
+TEST(UiWidgets, SpinBoxStepsAndTakesTypedNumbers) {
+    UiTree t;
+    auto* sb = t.add(t.vp, new SpinBox());
+    sb->min_value = 0;
+    sb->max_value = 50;
+    sb->step = 5;
+    sb->suffix = "S";
+    sb->set_value(10);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "10 S");
+    sb->grab_focus();
+    Control::ui_action(t.vp, "ui_up");
+    EXPECT_EQ(sb->get_value(), 15);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "15 S");
+    sb->get_line_edit()->set_text("37");
+    Control::ui_action(t.vp, "ui_accept");
+    EXPECT_EQ(sb->get_value(), 35);  // rounded to the step
+    EXPECT_FALSE(sb->apply_text("many"));
+    EXPECT_EQ(sb->get_value(), 35);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "35 S");
+    EXPECT_TRUE(sb->apply_text("500 S"));
+    EXPECT_EQ(sb->get_value(), 50);
+    sb->set_size({40, 12});
+    EXPECT_EQ(sb->get_line_edit()->get_size(), Vector2(40, 12));
+}
