@@ -208,6 +208,24 @@ TEST(Renderer, CameraLimitsOffsetAndZoom) {
     }
 }
 
+TEST(Renderer, CameraSmoothingGlidesAndResets) {
+    Scene s(64, 48);
+    auto* cam = s.add(s.vp, new Camera2D(), "Cam");
+    cam->position_smoothing_enabled = true;
+    cam->position_smoothing_speed = 6.0;
+    s.tree.process_step(1.0 / 60);
+    cam->set_position({100, 0});
+    s.tree.process_step(1.0 / 60);  // a tenth of the way
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(10, 0)));
+    s.tree.process_step(1.0 / 60);
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(19, 0)));
+    cam->reset_smoothing();
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(100, 0)));
+    cam->position_smoothing_enabled = false;
+    cam->set_position({-50, 0});
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(-50, 0)));
+}
+
 TEST(Renderer, CurrentCameraHandsOverWhenItLeaves) {
     Scene s(64, 48);
     auto* a = s.add(s.vp, new Camera2D(), "A");
