@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include "../render/golden.h"
 #include "engine/core/scene_tree.h"
@@ -178,6 +180,38 @@ TEST(UiFonts, BadFontFilesAreRefusedWithTheirReason) {
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
         EXPECT_EQ(err.rfind("Fonts/bad.fnt:", 0), 0u) << err;
     }
+}
+
+TEST(UiFonts, ScrambledFontTextNeverCrashes) {
+    // Pieces of real lines, shuffled and cut: the parser either builds a font whose glyphs
+    // all lie in their pages, or refuses it with a reason.
+    const char* pieces[] = {"common", "lineHeight=8", "base=7", "pages=1", "pages=2", "page", "id=0", "id=1",
+                            "file=\"p.png\"", "char", "id=65", "x=0", "y=0", "x=9999999999", "width=4", "height=4",
+                            "width=-3", "page=1", "xadvance=5", "kerning", "first=65", "second=66", "amount=-1",
+                            "\n", "\n", " ", "=", "\"", "id=", "x=4"};
+    auto page = std::make_shared<Texture2D>(Image(8, 8));
+    auto pages = [&](const std::string&, std::string&) { return page; };
+    std::mt19937 rng(7);
+    int built = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = "common lineHeight=8 base=7 pages=1\n";
+        int n = int(rng() % 30);
+        for (int i = 0; i < n; ++i) text += std::string(pieces[rng() % std::size(pieces)]) + (rng() % 3 ? " " : "");
+        if (rng() % 4 == 0) text = text.substr(0, rng() % (text.size() + 1));
+        std::string err;
+        auto f = FontFile::parse(text, "fuzz.fnt", "", pages, err);
+        if (!f) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        ++built;
+        for (uint32_t c = 0; c < 128; ++c)
+            if (auto* g = f->get_glyph(c)) {
+                EXPECT_LE(g->rect.position.x + g->rect.size.x, 8);
+                EXPECT_LE(g->rect.position.y + g->rect.size.y, 8);
+            }
+    }
+    EXPECT_GT(built, 0);
 }
 
 TEST(UiFonts, PackagedFontLoadsItsPageFromItsFolder) {
