@@ -53,7 +53,8 @@ Rect2i clip_of(const Transform2D& xf, const Rect2& r, const Rect2i& outer) {
 
 class Walker {
 public:
-    Walker(const Viewport& vp, std::vector<Cmd>& out) : vp_(vp), out_(out) {}
+    Walker(const Viewport& vp, std::vector<Cmd>& out)
+        : vp_(vp), out_(out), full_(0, 0, vp.get_size().x, vp.get_size().y) {}
 
     void walk_children(const Node* n, const Ctx& ctx) {
         for (Node* c : n->get_children()) walk(c, ctx);
@@ -68,7 +69,7 @@ public:
             c.layer_seq = ++seq_;
             c.base = vp_.global_canvas_transform * layer->get_final_transform(vp_.get_canvas_transform());
             c.xform = c.base;
-            c.clip = ctx.clip;
+            c.clip = full_;  // a layer is not clipped by the controls it sits in
             walk_children(n, c);
             return;
         }
@@ -114,6 +115,7 @@ public:
 private:
     const Viewport& vp_;
     std::vector<Cmd>& out_;
+    Rect2i full_;
     int seq_ = 0;
 
     // Copies the commands of a parallax subtree at each repeat offset.
