@@ -4,10 +4,16 @@
 
 #include "core/save_manager.h"
 #include "core/settings.h"
+#include "entities/door.h"
+#include "entities/key_item.h"
+#include "level/checkpoint.h"
+#include "level/level.h"
+#include "level/level_persistance.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
 #include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
+#include "engine/render/font.h"
 
 namespace kestrin {
 
@@ -80,6 +86,7 @@ void Global::bind(ClassBuilder<Global>& b) {
     b.method("on_score_sfx_finished", &Global::on_score_sfx_finished);
     b.method("activate_p_switch", &Global::activate_p_switch);
     b.method("clear_saved_values", &Global::clear_saved_values);
+    b.method("reset_values", &Global::reset_values);
     b.method("unlock_achievement", &Global::unlock_achievement, {int(KTR1_CLEAR)});
     b.method("log_error", &Global::log_error, {""});
     b.method("log_warning", &Global::log_warning, {""});
@@ -228,6 +235,27 @@ void Global::update_p_switch(double delta) {
 // ---------------------------------------------------------------------------------------------
 // Resets and achievements
 
+void Global::reset_values() {
+    if (Node* ghost = player_ghost.get() ? player_ghost.get() : get_node_or_null(NodePath("PlayerGhost")))
+        if (ghost->has_property("idx")) ghost->set("idx", 0);
+    Checkpoint::passed_checkpoints.clear();
+    Checkpoint::sublevel_id = 0;
+    total_deaths = 0;
+    Door::unlocked_doors.clear();
+    Checkpoint::unlocked_doors.clear();
+    KeyItem::total_collected = 0;
+    Checkpoint::keys_collected = 0;
+    Level::start_level_path = Level::get_scene_string(world_num, level_num);
+    LevelPersistance::reset_states();
+    Level::first_load = true;
+    Level::can_set_time = true;
+    Level::in_vine_level = false;
+    Level::vine_return_level = "";
+    Level::vine_warp_level = "";
+    p_switch_active = false;
+    p_switch_timer = 0.0;
+}
+
 void Global::clear_saved_values() {
     set_coins(0);
     score = 0;
@@ -295,11 +323,11 @@ void Global::log_comment(const std::string& msg) { add_message("Comment", msg, C
 std::string Global::sanitize_string(const std::string& text) const {
     std::vector<uint32_t> cps;
     for (size_t i = 0; i < text.size();) cps.push_back(unicode_to_upper(utf8_next(text, i)));
-    Ref<Resource> font = ResourceLoader::load("Assets/Sprites/UI/Font.fnt");
-    if (font && font->has_method("has_char")) {
+    Ref<Font> font = ResourceLoader::load_as<Font>("Assets/Sprites/UI/Font.fnt");
+    if (font) {
         std::vector<uint32_t> missing;
         for (uint32_t c : cps)
-            if (c != '\n' && !font->call("has_char", {int64_t(c)}).as_bool()) missing.push_back(c);
+            if (c != '\n' && !font->has_char(c)) missing.push_back(c);
         for (auto& c : cps)
             if (std::find(missing.begin(), missing.end(), c) != missing.end()) c = ' ';
     }

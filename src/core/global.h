@@ -142,6 +142,9 @@ public:
     void activate_p_switch();
     // Per-frame countdown of the P-switch (the Global's frame step calls it).
     void update_p_switch(double delta);
+    // Clears the per-run state that other classes keep (ghost index, checkpoints, deaths,
+    // doors, keys, level persistence, the level's first-load flags, the P-switch).
+    void reset_values();
     void clear_saved_values();
     void unlock_achievement(int achievement_id);
     // Whether the action of a player ("jump" of player 0 is "jump_0") is held, was pressed or

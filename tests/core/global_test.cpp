@@ -1,6 +1,11 @@
 #include "core_fixture.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "entities/door.h"
+#include "entities/key_item.h"
+#include "level/checkpoint.h"
+#include "level/level.h"
+#include "level/level_persistance.h"
 
 using namespace eng;
 using kestrin::Global;
@@ -202,4 +207,43 @@ TEST_F(GlobalTest, PlayerActionsArePerPlayerNames) {
     h.step(1);
     EXPECT_EQ(reader->seen, (std::vector<std::string>{"held pressed ", "held ", "released "}));
     eng::Input::get().detach();
+}
+
+TEST_F(GlobalTest, ResetValuesClearsTheRunStateOfOtherClasses) {
+    kestrin::Checkpoint::passed_checkpoints = Array{"a", "b"};
+    kestrin::Checkpoint::sublevel_id = 2;
+    kestrin::Checkpoint::keys_collected = 3;
+    kestrin::Door::unlocked_doors = Array{1};
+    kestrin::KeyItem::total_collected = 4;
+    kestrin::LevelPersistance::active_nodes.first = Array{"x"};
+    kestrin::Level::first_load = false;
+    kestrin::Level::in_vine_level = true;
+    kestrin::Level::vine_warp_level = "Scenes/Levels/CoinHeaven";
+    global->total_deaths = 9;
+    global->activate_p_switch();
+    global->current_campaign = "KTRQ";
+    global->world_num = -1;
+    global->level_num = 1;
+    int toggles = 0;
+    global->p_switch_toggle.connect([&] { ++toggles; });
+    global->reset_values();
+    EXPECT_TRUE(kestrin::Checkpoint::passed_checkpoints.empty());
+    EXPECT_EQ(kestrin::Checkpoint::sublevel_id, 0);
+    EXPECT_EQ(kestrin::Checkpoint::keys_collected, 0);
+    EXPECT_TRUE(kestrin::Door::unlocked_doors.empty());
+    EXPECT_EQ(kestrin::KeyItem::total_collected, 0);
+    EXPECT_TRUE(kestrin::LevelPersistance::active_nodes.first.empty());
+    EXPECT_TRUE(kestrin::Level::first_load);
+    EXPECT_FALSE(kestrin::Level::in_vine_level);
+    EXPECT_EQ(kestrin::Level::vine_warp_level, "");
+    EXPECT_EQ(kestrin::Level::start_level_path, "Scenes/Levels/KTRQ/World-1/-1-1");
+    EXPECT_EQ(global->total_deaths, 0);
+    EXPECT_FALSE(global->p_switch_active);
+    EXPECT_EQ(toggles, 0);  // a reset does not toggle the switched blocks back
+}
+
+TEST_F(GlobalTest, SanitizeUpperCasesAndBlanksWhatTheFontLacks) {
+    // "☃" (a snowman) is not in the interface font; accents and line breaks are.
+    EXPECT_EQ(global->sanitize_string("h\xC3\xa9llo\xE2\x98\x83w\n!"), "H\xC3\x89LLO W\n!");
+    EXPECT_EQ(global->sanitize_string(""), "");
 }

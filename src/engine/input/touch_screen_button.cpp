@@ -3,6 +3,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/input/input_event.h"
+#include "engine/render/canvas.h"
 
 namespace eng {
 
@@ -69,5 +70,9 @@ void TouchScreenButton::_input(const InputEvent& event) {
 }
 
 void TouchScreenButton::_exit_tree() { release(); }
+
+void TouchScreenButton::_draw(Canvas& canvas) {
+    if (Ref<Texture2D> tex = get_current_texture()) canvas.draw_texture(*tex, Vector2());
+}
 
 }  // namespace eng

@@ -5,9 +5,8 @@
 // rectangle when that is empty; touch positions are taken in canvas coordinates (a button on an
 // overlay layer without offset sees screen pixels).
 //
-// Drawing: the renderer draws get_current_texture() at the node's origin (the held texture
-// while pressed, when there is one); the _draw override is where that goes once canvas drawing
-// exists.
+// Drawing: get_current_texture() at the node's origin (the held texture while pressed, when
+// there is one).
 #pragma once
 
 #include <string>
@@ -39,6 +38,7 @@ public:
     bool is_pressed() const { return finger_ >= 0; }
     // The texture to draw now.
     Ref<Texture2D> get_current_texture() const;
+    void _draw(Canvas& canvas) override;
     // The touch area in local coordinates.
     Rect2 get_touch_area() const;
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/touch_screen_button.h"
+#include "engine/render/renderer.h"
+#include "engine/render/viewport.h"
 #include "input_fixture.h"
 
 namespace eng {
@@ -16,8 +18,8 @@ protected:
         InputMap::get().add_action("ui_back");
         button = new TouchScreenButton();
         button->set_position(Vector2(100, 100));
-        button->texture_normal = std::make_shared<Texture2D>(Image(20, 10));
-        button->texture_pressed = std::make_shared<Texture2D>(Image(20, 10));
+        button->texture_normal = std::make_shared<Texture2D>(Image(20, 10, Image::rgba(0, 0, 255)));
+        button->texture_pressed = std::make_shared<Texture2D>(Image(20, 10, Image::rgba(255, 0, 0)));
         button->action = "ui_back";
         button->pressed.connect([this] { log += "down "; });
         button->released.connect([this] { log += "up "; });
@@ -83,6 +85,21 @@ TEST_F(TouchTest, HiddenButtonTakesNoTouches) {
     touch(0, {105, 105}, false);
     EXPECT_FALSE(Input::get().is_action_pressed("ui_back"));
     EXPECT_EQ(log, "down up ");
+}
+
+TEST_F(TouchTest, DrawsTheTextureOfItsState) {
+    auto* vp = tree->get_root()->add_child(new Viewport());
+    vp->set_size({160, 120});
+    auto* b = vp->add_child(new TouchScreenButton());
+    b->set_position(Vector2(10, 20));
+    b->texture_normal = button->texture_normal;
+    b->texture_pressed = button->texture_pressed;
+    Renderer::render_viewport(*vp);
+    EXPECT_EQ(vp->get_picture().get(15, 25), Image::rgba(0, 0, 255));
+    EXPECT_EQ(vp->get_picture().get(5, 25), vp->get_picture().get(0, 0));  // outside: background
+    touch(0, Vector2(15, 25), true);
+    Renderer::render_viewport(*vp);
+    EXPECT_EQ(vp->get_picture().get(15, 25), Image::rgba(255, 0, 0));
 }
 
 }  // namespace

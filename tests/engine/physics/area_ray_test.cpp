@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/ray_cast_2d.h"
+#include "engine/physics/visible_on_screen_notifier_2d.h"
+#include "physics_test_util.h"
+
+namespace eng {
+namespace {
+
+using test::World;
+
+Area2D* make_area(World& w, const std::string& name, const Vector2& centre, const Vector2& size) {
+    auto* a = new Area2D();
+    a->set_name(name);
+    a->set_position(centre);
+    test::add_shape(a, test::rect_shape(size));
+    w.level->add_child(a);
+    return a;
+}
+
+// Records every enter and exit with the tick it came at.
+struct Log {
+    std::vector<std::string> lines;
+    World* w = nullptr;
+    void watch(Area2D* a) {
+        std::string n = a->get_name();
+        auto t = [this] { return std::to_string(w->tree.get_physics_frames()) + ":"; };
+        a->body_entered.connect(a, [=, this](Node2D* b) { lines.push_back(t() + n + "+" + b->get_name()); });
+        a->body_exited.connect(a, [=, this](Node2D* b) { lines.push_back(t() + n + "-" + b->get_name()); });
+        a->area_entered.connect(a, [=, this](Area2D* b) { lines.push_back(t() + n + "+" + b->get_name()); });
+        a->area_exited.connect(a, [=, this](Area2D* b) { lines.push_back(t() + n + "-" + b->get_name()); });
+    }
+};
+
+TEST(Area, EnterAndExitInAFixedOrder) {
+    Log log;  // outlives the world: leaving areas still report to it while the tree goes
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {32, 32});
+    Area2D* b = make_area(w, "B", {24, 0}, {32, 32});  // overlaps A
+    auto* body = w.box(Vector2(200, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    log.watch(b);
+    w.tick();
+    body->set_position(Vector2(12, 0));  // inside both
+    w.tick();
+    EXPECT_EQ(a->get_overlapping_bodies(), std::vector<Node2D*>{body});
+    EXPECT_TRUE(b->overlaps_area(a));
+    body->set_position(Vector2(200, 0));
+    w.tick();
+    const std::vector<std::string> expected = {"1:A+B", "1:B+A", "2:A+Box", "2:B+Box", "3:A-Box", "3:B-Box"};
+    EXPECT_EQ(log.lines, expected);
+}
+
+TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
+    Log log;  // outlives the world: leaving areas still report to it while the tree goes
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {32, 32});
+    auto* shape = static_cast<CollisionShape2D*>(a->get_child(0));
+    auto* body = w.box(Vector2(0, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    // A script that switches things in its tick, like game code does.
+    auto* driver = new test::ScriptedBody();
+    int tick = 0;
+    driver->on_tick = [&](test::ScriptedBody&) {
+        ++tick;
+        if (tick == 3) shape->set_disabled(true);
+        if (tick == 4) shape->set_disabled(false);
+        if (tick == 6) a->set_monitoring(false);
+        if (tick == 6) a->set_monitoring(true);  // off and on in one tick
+        if (tick == 8) body->set_collision_layer(2);  // no longer in the area's mask
+    };
+    driver->set_physics_process(true);
+    w.level->add_child(driver);
+    w.tick(9);
+    // A shape switched off leaves at the end of that tick; switched on, it is applied at the end
+    // of the tick and enters at the next one. A layer change is seen by the next tick's overlaps.
+    const std::vector<std::string> expected = {"1:A+Box", "3:A-Box", "5:A+Box", "6:A-Box", "7:A+Box", "9:A-Box"};
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_FALSE(a->has_overlapping_bodies());
+}
+
+TEST(Area, ShapeScaledByCodeIsPickedUpAtTheNextTick) {
+    Log log;
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {16, 16});
+    auto* body = w.box(Vector2(20, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    w.tick();
+    static_cast<Node2D*>(a->get_child(0))->set_scale(Vector2(3, 1));  // now 48 wide: reaches x = 24
+    w.tick(2);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"2:A+Box"}));
+}
+
+TEST(Area, FreedBodyLeavesAtOnce) {
+    Log log;  // outlives the world: leaving areas still report to it while the tree goes
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {64, 64});
+    auto* body = w.box(Vector2(0, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    w.tick();
+    body->free();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"1:A+Box", "1:A-Box"}));
+    EXPECT_FALSE(a->has_overlapping_bodies());
+}
+
+TEST(RayCast, HitsBodiesAndOnlyAreasWhenAsked) {
+    World w;
+    auto* floor = w.box(Vector2(0, 40), Vector2(64, 16));  // top at 32
+    floor->set_name("Floor");
+    make_area(w, "Zone", {0, 16}, {64, 8});
+    auto* holder = w.body(Vector2(0, 0), Vector2(8, 8));
+    auto* ray = new RayCast2D();
+    ray->target_position = Vector2(0, 100);
+    holder->add_child(ray);
+    w.tick();
+    ASSERT_TRUE(ray->is_colliding());  // its own parent body is skipped
+    EXPECT_EQ(ray->get_collider(), floor);
+    EXPECT_DOUBLE_EQ(ray->get_collision_point().y, 32.0);
+    EXPECT_EQ(ray->get_collision_normal(), Vector2(0, -1));
+    ray->collide_with_areas = true;
+    ray->force_raycast_update();
+    ASSERT_TRUE(ray->is_colliding());
+    EXPECT_EQ(ray->get_collider()->get_name(), "Zone");
+    EXPECT_DOUBLE_EQ(ray->get_collision_point().y, 12.0);
+    ray->collide_with_areas = false;
+    ray->target_position = Vector2(0, 20);  // too short
+    ray->force_raycast_update();
+    EXPECT_FALSE(ray->is_colliding());
+    ray->target_position = Vector2(0, 100);
+    ray->set_enabled(false);
+    w.tick();
+    EXPECT_FALSE(ray->is_colliding());
+}
+
+TEST(VisibleOnScreenNotifier, EntersAndExitsTheView) {
+    World w;
+    PhysicsSpace* space = PhysicsSpace::for_tree(&w.tree);
+    auto* n = new VisibleOnScreenNotifier2D();
+    n->set_position(Vector2(300, 100));
+    w.level->add_child(n);
+    space->set_view_rect(Rect2(0, 0, 256, 240));
+    std::vector<std::string> log;
+    n->screen_entered.connect(n, [&] { log.push_back("in@" + std::to_string(w.tree.get_physics_frames())); });
+    n->screen_exited.connect(n, [&] { log.push_back("out@" + std::to_string(w.tree.get_physics_frames())); });
+    w.tick();
+    n->set_position(Vector2(260, 100));  // its rect reaches back to x = 250
+    w.tick();
+    n->set_position(Vector2(-30, 100));
+    w.tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"in@2", "out@3"}));
+    EXPECT_FALSE(n->is_on_screen());
+}
+
+}  // namespace
+}  // namespace eng
