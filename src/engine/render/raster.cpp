@@ -266,6 +266,12 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
                 if (du == 1) {
                     // Four pixels at a time; a group without translucent pixels is a plain
                     // select, one with them is blended pixel by pixel.
+                    for (; x + 8 <= xe; x += 8, u += 8) {
+                        const uint32_t* s8 = srow + u;
+                        uint32_t* d8 = row + x;
+                        if (!select_opaque4(d8, s8)) blend_span(d8, s8, 4);
+                        if (!select_opaque4(d8 + 4, s8 + 4)) blend_span(d8 + 4, s8 + 4, 4);
+                    }
                     for (; x + 4 <= xe; x += 4, u += 4) {
                         const uint32_t* s4 = srow + u;
                         uint32_t* d4 = row + x;
