@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "core/global.h"
+#include "core/on_screen_controls.h"
 #include "core/save_manager.h"
 #include "core/service_hooks.h"
 #include "core/settings.h"
@@ -30,6 +31,7 @@ void start_services(SceneTree& tree) {
     Node* root = tree.get_root();
     root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
     root->add_child(new SaveManager());
+    root->add_child(make_service<OnScreenControls>("Scenes/Prefabs/OnScreenControls"))->set_name("OnScreenControls");
     root->add_child(make_service<Settings>("Scenes/Prefabs/Settings"))->set_name("Settings");
     root->add_child(new DiscordManager());
     root->add_child(new GameBananaManager());
