@@ -30,6 +30,7 @@ struct Mod {
     uint32_t r = 255, g = 255, b = 255, a = 255;
     bool identity = true;
     explicit Mod(const Color& c) {
+        if (c.r >= 1.0f && c.g >= 1.0f && c.b >= 1.0f && c.a >= 1.0f) return;  // the usual case
         auto f = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
         r = f(c.r);
         g = f(c.g);
