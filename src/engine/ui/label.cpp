@@ -78,6 +78,10 @@ void Label::set_autowrap_mode(Autowrap m) {
     update_minimum_size();
 }
 
+void Label::_size_changed() {
+    if (autowrap_ != Autowrap::OFF) update_minimum_size();
+}
+
 std::string Label::get_shown_text() const { return uppercase_ ? to_upper_utf8(text_) : text_; }
 
 int Label::get_line_height() const {
