@@ -18,7 +18,9 @@
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
 #include "engine/platform/trash.h"
+#include "engine/audio/audio_server.h"
 #include "engine/render/animation_player.h"
+#include "engine/render/camera2d.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/picture_rects.h"
 
@@ -251,6 +253,14 @@ void Global::per_frame_actions() {
     }
 #endif
     if (in.is_action_just_pressed("ui_screenshot")) take_screenshot();
+
+    // Positional sounds are heard from the game camera.
+    auto* vp = dynamic_cast<Viewport*>(get_game_viewport());
+    Camera2D* cam = vp ? vp->get_camera_2d() : nullptr;
+    if (cam)
+        AudioServer::get().set_listener(cam->get_screen_center_position(), vp->get_visible_rect().size.x / 2.0);
+    else
+        AudioServer::get().clear_listener();
 }
 
 }  // namespace kestrin

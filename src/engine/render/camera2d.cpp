@@ -2,11 +2,27 @@
 
 #include <algorithm>
 
+#include "engine/physics/physics_space.h"
 #include "engine/render/viewport.h"
 
 namespace eng {
 
 ENG_REGISTER(Camera2D)
+
+namespace {
+// On-screen notifiers see what the current camera of their viewport shows (the whole viewport
+// when it has no camera).
+const bool notifier_view_installed = [] {
+    PhysicsSpace::set_view_provider([](const Node* node, Rect2& view) {
+        auto* vp = node ? dynamic_cast<Viewport*>(node->get_viewport_node()) : nullptr;
+        if (!vp) return false;
+        Camera2D* cam = vp->get_camera_2d();
+        view = cam ? cam->get_view_rect(vp->get_size().to_vector2()) : vp->get_visible_rect();
+        return true;
+    });
+    return true;
+}();
+}  // namespace
 
 void Camera2D::bind(ClassBuilder<Camera2D>& b) {
     b.property("offset", &Camera2D::offset);
