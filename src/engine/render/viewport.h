@@ -60,7 +60,9 @@ public:
     // Resizes the picture (0..16384 each way); emits size_changed.
     void set_size(const Vector2i& s);
     // The visible rectangle in the viewport's own pixels.
-    Rect2 get_visible_rect() const { return Rect2(0, 0, size_.x, size_.y); }
+    // The part of the canvas the picture shows: the size in canvas units (the size divided by
+    // the scale of global_canvas_transform, when elements are scaled one by one).
+    Rect2 get_visible_rect() const;
 
     bool transparent_bg = false;        // cleared to transparent instead of clear_colour
     Color clear_colour{0, 0, 0, 1};

@@ -93,7 +93,7 @@ Control* Control::parent_control() const { return top_level ? nullptr : dynamic_
 
 Vector2 Control::get_parent_area_size() const {
     if (Control* p = parent_control()) return p->size_;
-    if (auto* vp = dynamic_cast<Viewport*>(get_viewport_node())) return vp->get_size().to_vector2();
+    if (auto* vp = dynamic_cast<Viewport*>(get_viewport_node())) return vp->get_visible_rect().size;
     return Vector2();
 }
 
