@@ -49,8 +49,8 @@ uint8_t AssetRipper::reverse_bits(uint8_t byte) {
     return out;
 }
 
-bool AssetRipper::draw_tile(bool chroma_key, Image& image, int n, const Vector2i& position, const Palette& palette,
-                            bool flip_h, bool flip_v) const {
+bool AssetRipper::draw_tile(bool chroma_key, Image& image, int n, const Vector2i& position,
+                            const Palette& palette, bool flip_h, bool flip_v) const {
     if (n < 0 || n >= TILE_COUNT) {
         push_warning("tile " + std::to_string(n) + " is outside the tile bank (0-511); skipped");
         return false;
@@ -83,7 +83,8 @@ std::string AssetRipper::png_path_to_json(const std::string& sheet_path) {
     static const std::string prefix = "Assets/Sprites/";
     if (sheet_path.rfind(prefix, 0) != 0) return "";
     std::string rel = sheet_path.substr(prefix.size());
-    if (rel.size() >= 4 && rel.compare(rel.size() - 4, 4, ".png") == 0) rel.replace(rel.size() - 4, 4, ".json");
+    if (rel.size() >= 4 && rel.compare(rel.size() - 4, 4, ".png") == 0)
+        rel.replace(rel.size() - 4, 4, ".json");
     return SPRITES_PATH + rel;
 }
 

@@ -33,11 +33,13 @@ public:
     static constexpr const char* SPRITES_PATH = "Resources/AssetRipper/Sprites/";
     static constexpr const char* SPRITE_LIST_PATH = "Resources/AssetRipper/SpriteList.json";
     static constexpr const char* PALETTES_ROOT = "Resources/AssetRipper/Palettes/";
-    static constexpr const char* PACK_INFO_TEMPLATE_PATH = "Resources/AssetRipper/ResourcePack/pack_info.json";
+    static constexpr const char* PACK_INFO_TEMPLATE_PATH =
+        "Resources/AssetRipper/ResourcePack/pack_info.json";
     static constexpr const char* DEFAULT_PALETTE_GROUP = "Default";
     // Transparent, dim grey, white, dark grey: used wherever a palette id is missing.
-    static constexpr Palette PREVIEW_PALETTE = {eng::Image::rgba(0, 0, 0, 0), eng::Image::rgba(0x69, 0x69, 0x69),
-                                                eng::Image::rgba(0xFF, 0xFF, 0xFF), eng::Image::rgba(0xA9, 0xA9, 0xA9)};
+    static constexpr Palette PREVIEW_PALETTE = {
+        eng::Image::rgba(0, 0, 0, 0), eng::Image::rgba(0x69, 0x69, 0x69), eng::Image::rgba(0xFF, 0xFF, 0xFF),
+        eng::Image::rgba(0xA9, 0xA9, 0xA9)};
     // The only pixel chroma keying paints over: opaque pure green.
     static constexpr uint32_t CHROMA_KEY = eng::Image::rgba(0, 0xFF, 0);
 
@@ -70,19 +72,21 @@ public:
     // Paints tile n with its top-left corner at position, clipped to the image; with chroma_key
     // only opaque pure green pixels change. A tile number outside 0-511 paints nothing and logs a
     // warning; false then.
-    bool draw_tile(bool chroma_key, eng::Image& image, int n, const eng::Vector2i& position, const Palette& palette,
-                   bool flip_h = false, bool flip_v = false) const;
+    bool draw_tile(bool chroma_key, eng::Image& image, int n, const eng::Vector2i& position,
+                   const Palette& palette, bool flip_h = false, bool flip_v = false) const;
     // (index mod columns, index div columns); columns below 1 count as 1.
     static eng::Vector2i index_to_coords(int index, int columns);
     // The sheet tile map of a template sheet: Assets/Sprites/ becomes Resources/AssetRipper/Sprites/
     // and ".png" becomes ".json". A path outside Assets/Sprites/ gives "".
     static std::string png_path_to_json(const std::string& sheet_path);
     // Packaged path of a palette file: Resources/AssetRipper/Palettes/<group>/<name>.json.
-    static std::string palette_path(const std::string& name, const std::string& group = DEFAULT_PALETTE_GROUP);
+    static std::string palette_path(const std::string& name,
+                                    const std::string& group = DEFAULT_PALETTE_GROUP);
     // The "palettes" object of a palette file. Ids whose colours are not four colour texts are
     // left out with a warning; a missing or unreadable file gives an empty set (warned when it
     // is there but unreadable).
-    static PaletteSet read_palettes(const std::string& name, const std::string& group = DEFAULT_PALETTE_GROUP);
+    static PaletteSet read_palettes(const std::string& name,
+                                    const std::string& group = DEFAULT_PALETTE_GROUP);
 };
 
 // Shows or hides the game HUD of Global and the on-screen touch controls; the pipeline's

@@ -41,7 +41,9 @@ void ResourceGenerator::_ready() {
     start(run());
 }
 
-void ResourceGenerator::_exit_tree() { set_hud_and_touch_controls_visible(get_tree(), true); }
+void ResourceGenerator::_exit_tree() {
+    set_hud_and_touch_controls_visible(get_tree(), true);
+}
 
 Task ResourceGenerator::run() {
     co_await wait(1.0);
@@ -96,7 +98,8 @@ std::string ResourceGenerator::pack_info_text() {
         if (doc.ok() && doc.value.is(VariantType::DICTIONARY))
             info = doc.value.as_dictionary();
         else
-            push_warning(std::string(PACK_INFO_TEMPLATE_PATH) + " is not a JSON object; the pack gets only a version");
+            push_warning(std::string(PACK_INFO_TEMPLATE_PATH) +
+                         " is not a JSON object; the pack gets only a version");
     } else {
         push_warning(std::string(PACK_INFO_TEMPLATE_PATH) + " is missing; the pack gets only a version");
     }
@@ -112,7 +115,8 @@ std::string ResourceGenerator::destination_in(const std::string& pack_root, cons
 
 std::string ResourceGenerator::get_destination_path(const std::string& sheet_path) const {
     Global* g = Global::get();
-    std::string root = g ? g->ROM_ASSETS_PATH : fs::user_path(std::string("resource_packs/") + Global::ROM_PACK_NAME);
+    std::string root =
+        g ? g->ROM_ASSETS_PATH : fs::user_path(std::string("resource_packs/") + Global::ROM_PACK_NAME);
     return destination_in(root, sheet_path);
 }
 
@@ -121,12 +125,14 @@ ResourceGenerator::SheetResult ResourceGenerator::generate_sheet(const std::stri
     const std::string map_path = png_path_to_json(sheet_path);
     auto map_text = map_path.empty() ? std::nullopt : fs::read_packaged(map_path);
     if (!map_text) {
-        push_warning("sheet " + sheet_path + " has no sheet tile map" + (map_path.empty() ? "" : " at " + map_path));
+        push_warning("sheet " + sheet_path + " has no sheet tile map" +
+                     (map_path.empty() ? "" : " at " + map_path));
         return SheetResult::NO_TILE_MAP;
     }
     JsonParse map = json_parse(*map_text);
     if (!map.ok() || !map.value.is(VariantType::DICTIONARY)) {
-        push_warning("sheet tile map " + map_path + " is not a JSON object" + (map.ok() ? "" : ": " + map.error));
+        push_warning("sheet tile map " + map_path + " is not a JSON object" +
+                     (map.ok() ? "" : ": " + map.error));
         return SheetResult::FAILED;
     }
     auto png = fs::read_packaged(sheet_path);
@@ -245,7 +251,8 @@ namespace {
 
 // A member of a sheet tile map: the typed value notation inside a JSON text, or (for hand-made
 // maps) the JSON value itself. Absent: def.
-bool read_member(const Dictionary& map, const char* key, const Variant& def, Variant& out, const std::string& file) {
+bool read_member(const Dictionary& map, const char* key, const Variant& def, Variant& out,
+                 const std::string& file) {
     out = def;
     if (!map.has(key)) return true;
     const Variant& raw = map.get(key);
@@ -284,7 +291,8 @@ struct TileEntry {
 
 }  // namespace
 
-bool ResourceGenerator::paste_sprite(Image& image, const Dictionary& tile_map, const std::string& map_path) const {
+bool ResourceGenerator::paste_sprite(Image& image, const Dictionary& tile_map,
+                                     const std::string& map_path) const {
     const std::string& file = map_path.empty() ? std::string("(unnamed)") : map_path;
     Variant columns_v, size_v, palettes_v, tiles_v;
     if (!read_member(tile_map, "columns", int64_t(4), columns_v, file) ||
@@ -327,7 +335,8 @@ bool ResourceGenerator::paste_sprite(Image& image, const Dictionary& tile_map, c
         const Variant& key = tile_dict.key_at(i);
         const Dictionary& entry = tile_dict.value_at(i).as_dictionary();
         if (!key.is(VariantType::VECTOR2I) && !key.is(VariantType::VECTOR2)) {
-            push_warning("sheet tile map " + file + ": tile position " + key.to_string() + " is not a 2D position");
+            push_warning("sheet tile map " + file + ": tile position " + key.to_string() +
+                         " is not a 2D position");
             continue;
         }
         TileEntry t;

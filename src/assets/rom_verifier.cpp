@@ -30,7 +30,9 @@ void ROMVerifier::bind(ClassBuilder<ROMVerifier>& b) {
     b.method("open_file_dialog", &ROMVerifier::open_file_dialog);
 }
 
-ROMVerifier::ROMVerifier() { set_process(true); }
+ROMVerifier::ROMVerifier() {
+    set_process(true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Digest
@@ -55,12 +57,14 @@ std::string ROMVerifier::extension_of(const std::string& path) {
 }
 
 bool ROMVerifier::is_archive_extension(const std::string& ext) {
-    static constexpr std::array<std::string_view, 7> ARCHIVES = {"zip", "7z", "rar", "tar", "gz", "gzip", "bz2"};
+    static constexpr std::array<std::string_view, 7> ARCHIVES = {"zip", "7z",   "rar", "tar",
+                                                                 "gz",  "gzip", "bz2"};
     return std::find(ARCHIVES.begin(), ARCHIVES.end(), ext) != ARCHIVES.end();
 }
 
 bool ROMVerifier::is_rom_extension(const std::string& ext) {
-    static constexpr std::array<std::string_view, 8> ROMS = {"nes", "nez", "fds", "qd", "unf", "unif", "nsf", "nsfe"};
+    static constexpr std::array<std::string_view, 8> ROMS = {"nes", "nez",  "fds", "qd",
+                                                             "unf", "unif", "nsf", "nsfe"};
     return std::find(ROMS.begin(), ROMS.end(), ext) != ROMS.end();
 }
 
@@ -80,15 +84,20 @@ Task ROMVerifier::after_first_tick() {
     open_file_dialog();
 }
 
-void ROMVerifier::_exit_tree() { set_hud_and_touch_controls_visible(get_tree(), true); }
+void ROMVerifier::_exit_tree() {
+    set_hud_and_touch_controls_visible(get_tree(), true);
+}
 
 void ROMVerifier::_process(double) {
     // A closed dialog comes back on confirm, so cancelling it never strands the player.
     FileDialog* d = dialog();
-    if (!accepted && d && !d->is_visible() && Input::get().is_action_just_pressed("ui_accept")) open_file_dialog();
+    if (!accepted && d && !d->is_visible() && Input::get().is_action_just_pressed("ui_accept"))
+        open_file_dialog();
 }
 
-FileDialog* ROMVerifier::dialog() const { return dynamic_cast<FileDialog*>(find_child("FileDialog", true, false)); }
+FileDialog* ROMVerifier::dialog() const {
+    return dynamic_cast<FileDialog*>(find_child("FileDialog", true, false));
+}
 
 void ROMVerifier::open_file_dialog() {
     FileDialog* d = dialog();
@@ -107,7 +116,8 @@ void ROMVerifier::play(const char* sound) {
 
 void ROMVerifier::refuse(const char* label, Outcome why) {
     for (const char* name : {"Error", "ZipError", "ExtensionError"})
-        if (auto* l = dynamic_cast<CanvasItem*>(find_child(name, true, false))) l->set_visible(std::string(name) == label);
+        if (auto* l = dynamic_cast<CanvasItem*>(find_child(name, true, false)))
+            l->set_visible(std::string(name) == label);
     play("ErrorSFX");
     last_outcome = why;
     open_file_dialog();  // the player may pick again at once
@@ -164,10 +174,13 @@ Task ROMVerifier::success_sequence() {
     co_await wait(3.0);
     Global* g = Global::get();
     if (!g) co_return;
-    g->transition_to_scene(g->rom_assets_exist ? "Scenes/Levels/TitleScreen" : "Scenes/Levels/RomResourceGenerator");
+    g->transition_to_scene(g->rom_assets_exist ? "Scenes/Levels/TitleScreen"
+                                               : "Scenes/Levels/RomResourceGenerator");
 }
 
-void ROMVerifier::drop_file(const std::string& path) { handle_rom(path); }
+void ROMVerifier::drop_file(const std::string& path) {
+    handle_rom(path);
+}
 
 void ROMVerifier::on_mobile_file_picked(const std::string& path, const std::string&) {
     handle_rom(path);

@@ -112,11 +112,12 @@ TEST(TilePainting, FlipsMirrorAndRotate) {
 
 TEST(TilePainting, ChromaKeyChangesOnlyOpaquePureGreen) {
     auto r = ripper_with_pattern();
-    const uint32_t near_greens[] = {Image::rgba(0, 254, 0), Image::rgba(1, 255, 0), Image::rgba(0, 255, 1),
-                                    Image::rgba(0, 255, 0, 254), Image::rgba(0, 0, 0, 0), Image::rgba(0, 255, 0, 0)};
+    const uint32_t near_greens[] = {Image::rgba(0, 254, 0),  Image::rgba(1, 255, 0),
+                                    Image::rgba(0, 255, 1),  Image::rgba(0, 255, 0, 254),
+                                    Image::rgba(0, 0, 0, 0), Image::rgba(0, 255, 0, 0)};
     Image img(8, 8, GREEN);
     for (int i = 0; i < 6; ++i) img.set(i, 2, near_greens[i]);  // row 2 of the tile is all value 0
-    img.set(7, 7, Image::rgba(255, 255, 255));                    // a value-3 pixel not green
+    img.set(7, 7, Image::rgba(255, 255, 255));                  // a value-3 pixel not green
     Image with_key = img, without_key = img;
     r->draw_tile(true, with_key, 1, {0, 0}, P);
     r->draw_tile(false, without_key, 1, {0, 0}, P);
@@ -135,7 +136,8 @@ TEST(TilePainting, ClipsAtTheEdgesAndSkipsBadTileNumbers) {
     Image img(10, 10, GREEN);
     r->draw_tile(true, img, 2, {6, -5}, P);  // solid tile hanging over the top right corner
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(img.get(x, y), (x >= 6 && y <= 2) ? P[3] : GREEN) << x << "," << y;
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(img.get(x, y), (x >= 6 && y <= 2) ? P[3] : GREEN) << x << "," << y;
     Image far(4, 4, GREEN);
     r->draw_tile(true, far, 2, {2147483640, -2147483647}, P);  // nowhere near: nothing, no overflow
     EXPECT_EQ(far, Image(4, 4, GREEN));
@@ -165,17 +167,18 @@ TEST(SheetPainting, BlocksFollowColumnsAndAMissingIdUsesThePreviewPalette) {
     const auto tile = AssetRipper::read_palettes("Tile");
     ASSERT_TRUE(tile.count("Overworld") && tile.count("Underground"));
     Image img(32, 32, GREEN);
-    ASSERT_TRUE(r->paste_sprite(img,
-                                tile_map("2", "Vector2i(16, 16)", "[\"Overworld\", \"Underground\", \"NoSuchId\"]",
-                                         "{Vector2i(0, 0): {\"index\": 2}, Vector2i(8, 8): {\"index\": 1, "
-                                         "\"flip_h\": true}}"),
-                                "test map"));
+    ASSERT_TRUE(
+        r->paste_sprite(img,
+                        tile_map("2", "Vector2i(16, 16)", "[\"Overworld\", \"Underground\", \"NoSuchId\"]",
+                                 "{Vector2i(0, 0): {\"index\": 2}, Vector2i(8, 8): {\"index\": 1, "
+                                 "\"flip_h\": true}}"),
+                        "test map"));
     struct Block {
         int x, y;
         AssetRipper::Palette palette;
     };
-    const Block blocks[] = {{0, 0, tile.at("Overworld")}, {16, 0, tile.at("Underground")},
-                            {0, 16, AssetRipper::PREVIEW_PALETTE}};
+    const Block blocks[] = {
+        {0, 0, tile.at("Overworld")}, {16, 0, tile.at("Underground")}, {0, 16, AssetRipper::PREVIEW_PALETTE}};
     for (const Block& b : blocks) {
         SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y));
         for (int y = 0; y < 8; ++y)
@@ -195,9 +198,9 @@ TEST(SheetPainting, EachPaletteNameStartsAtTheFirstBlockAndTilesPickTheirPalette
     const auto tile = AssetRipper::read_palettes("Tile");
     Image img(16, 8, GREEN);
     ASSERT_TRUE(r->paste_sprite(
-        img,
-        tile_map("4", "Vector2i(16, 8)", "{\"Tile\": [\"Overworld\"], \"NoSuchFile\": [\"Any\"]}",
-                 "{Vector2i(0, 0): {\"index\": 2}, Vector2i(8, 0): {\"index\": 2, \"palette\": \"NoSuchFile\"}}")));
+        img, tile_map("4", "Vector2i(16, 8)", "{\"Tile\": [\"Overworld\"], \"NoSuchFile\": [\"Any\"]}",
+                      "{Vector2i(0, 0): {\"index\": 2}, Vector2i(8, 0): {\"index\": 2, \"palette\": "
+                      "\"NoSuchFile\"}}")));
     EXPECT_EQ(img.get(0, 0), tile.at("Overworld")[3]);
     EXPECT_EQ(img.get(8, 0), AssetRipper::PREVIEW_PALETTE[3]);  // a palette file that is not there
 }
@@ -209,11 +212,12 @@ TEST(SheetPainting, ClipsAtTheSheetEdgeSkipsOutsideTilesAndBadIndexes) {
     // Block 1 starts at x 16: its tile at 8 reaches past the right edge (clipped), its tile at
     // 16 starts outside. The tile at -20 lands at -4 in block 1, partly over the sheet, but a
     // tile whose corner is outside is skipped whole.
-    ASSERT_TRUE(r->paste_sprite(img,
-                                tile_map("2", "Vector2i(16, 16)", "[\"NoA\", \"NoB\"]",
-                                         "{Vector2i(8, 0): {\"index\": 2}, Vector2i(16, 0): {\"index\": 2}, "
-                                         "Vector2i(-20, 8): {\"index\": 2}, Vector2i(0, 8): {\"index\": 600}}"),
-                                "edge map"));
+    ASSERT_TRUE(
+        r->paste_sprite(img,
+                        tile_map("2", "Vector2i(16, 16)", "[\"NoA\", \"NoB\"]",
+                                 "{Vector2i(8, 0): {\"index\": 2}, Vector2i(16, 0): {\"index\": 2}, "
+                                 "Vector2i(-20, 8): {\"index\": 2}, Vector2i(0, 8): {\"index\": 600}}"),
+                        "edge map"));
     const uint32_t ink = AssetRipper::PREVIEW_PALETTE[3];
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 28; ++x) {

@@ -58,8 +58,10 @@ std::vector<bool> painted_area(const Dictionary& map, int w, int h) {
     std::string base = map.has("palette_base") ? map.get("palette_base").as_string() : "Tile";
     Variant palettes = member("palettes", Dictionary{});
     Dictionary by_name;
-    if (palettes.is(VariantType::ARRAY)) by_name.set(base, palettes);
-    else by_name = palettes.as_dictionary();
+    if (palettes.is(VariantType::ARRAY))
+        by_name.set(base, palettes);
+    else
+        by_name = palettes.as_dictionary();
     const Dictionary tiles = member("tiles", Dictionary{}).as_dictionary();
     std::vector<bool> out(size_t(w) * size_t(h), false);
     for (size_t p = 0; p < by_name.size(); ++p)
@@ -67,14 +69,16 @@ std::vector<bool> painted_area(const Dictionary& map, int w, int h) {
             Vector2i cell = AssetRipper::index_to_coords(int(k), columns);
             for (size_t t = 0; t < tiles.size(); ++t) {
                 const Dictionary& e = tiles.value_at(t).as_dictionary();
-                if ((e.has("palette") ? e.get("palette").as_string() : base) != by_name.key_at(p).as_string()) continue;
+                if ((e.has("palette") ? e.get("palette").as_string() : base) != by_name.key_at(p).as_string())
+                    continue;
                 int64_t index = e.get("index", 0).as_int();
                 if (index < 0 || index > 511) continue;
                 Vector2i at = tiles.key_at(t).as_vector2i();
                 at = Vector2i(at.x + cell.x * block.x, at.y + cell.y * block.y);
                 if (at.x < 0 || at.y < 0 || at.x >= w || at.y >= h) continue;
                 for (int y = at.y; y < std::min(h, at.y + 8); ++y)
-                    for (int x = at.x; x < std::min(w, at.x + 8); ++x) out[size_t(y) * size_t(w) + size_t(x)] = true;
+                    for (int x = at.x; x < std::min(w, at.x + 8); ++x)
+                        out[size_t(y) * size_t(w) + size_t(x)] = true;
             }
         }
     return out;
@@ -97,7 +101,8 @@ void check_sheet(const std::string& pack, const std::string& sheet) {
         for (int x = 0; x < out.image.width; ++x) {
             uint32_t o = out.image.get(x, y), t = templ.image.get(x, y);
             bool was_green = t == AssetRipper::CHROMA_KEY;
-            if (painted[size_t(y) * size_t(out.image.width) + size_t(x)] && o == AssetRipper::CHROMA_KEY) ++green_left;
+            if (painted[size_t(y) * size_t(out.image.width) + size_t(x)] && o == AssetRipper::CHROMA_KEY)
+                ++green_left;
             if (o != t) ++changed;
             if (!was_green && o != t) ++foreign_changes;
         }
@@ -217,7 +222,8 @@ struct GeneratorRun : rom_test::Game {
         std::vector<std::string> out;
         for (const auto& e : fs::list_dir(h.user_dir()))
             if (e.name.rfind(ResourceGenerator::BUILD_FOLDER, 0) == 0) out.push_back(e.name);
-        for (const auto& e : fs::list_dir(fs::user_path("resource_packs"))) out.push_back("resource_packs/" + e.name);
+        for (const auto& e : fs::list_dir(fs::user_path("resource_packs")))
+            out.push_back("resource_packs/" + e.name);
         return out;
     }
 };
@@ -237,7 +243,8 @@ TEST(RomPipeline, SheetWithoutTileMapFailsTheWholePackAndTheScreenStays) {
         EXPECT_EQ(run.gen->sheets_handled, 2);
         EXPECT_TRUE(run.visible(run.gen, "Error"));
         EXPECT_TRUE(run.h.logged("Items/NoMapSheet.png has no sheet tile map"));
-        EXPECT_EQ(run.leftovers(), std::vector<std::string>{}) << "a pack or a half-built pack was left behind";
+        EXPECT_EQ(run.leftovers(), std::vector<std::string>{})
+            << "a pack or a half-built pack was left behind";
         EXPECT_EQ(fs::dir_exists(run.h.user_dir() + "/xdg/Trash/files/" + ResourceGenerator::BUILD_FOLDER),
                   trash_works);
         run.h.step(120);
@@ -262,7 +269,8 @@ TEST(RomPipeline, AnInterruptedGenerationLeavesNoPackAndTheNextOneCleansUp) {
     ASSERT_TRUE(run.step_until([&] { return again->succeeded; }, 200));
     EXPECT_FALSE(fs::exists(build));
     EXPECT_TRUE(fs::exists(fs::user_path("resource_packs/BaseAssets/pack_info.json")));
-    EXPECT_EQ(kestrin::Settings::get_value("visuals", "resource_packs").as_array(), (Array{"BaseAssets", "Other"}));
+    EXPECT_EQ(kestrin::Settings::get_value("visuals", "resource_packs").as_array(),
+              (Array{"BaseAssets", "Other"}));
 }
 
 TEST(RomPipeline, GenerateSheetOutcomes) {
@@ -284,7 +292,8 @@ TEST(RomPipeline, GenerateSheetOutcomes) {
         {"Assets/Sprites/Items/Coin.png", unwritable, R::FAILED, "Items/Coin.png could not be written"},
         {"Assets/Sprites/Items/NoMapSheet.png", good, R::NO_TILE_MAP, "has no sheet tile map"},
         {"Assets/Other/Coin.png", good, R::NO_TILE_MAP, "has no sheet tile map"},
-        {"Assets/Sprites/Items/Broken.png", good, R::FAILED, "template sheet Assets/Sprites/Items/Broken.png is missing"},
+        {"Assets/Sprites/Items/Broken.png", good, R::FAILED,
+         "template sheet Assets/Sprites/Items/Broken.png is missing"},
         {"Assets/Sprites/Items/BadMap.png", good, R::FAILED, "Items/BadMap.json is not a JSON object"},
     };
     for (const Case& c : cases) {
@@ -294,7 +303,8 @@ TEST(RomPipeline, GenerateSheetOutcomes) {
         if (*c.warning) {
             EXPECT_TRUE(game.h.logged(c.warning));
         }
-        EXPECT_EQ(fs::file_exists(ResourceGenerator::destination_in(c.root, c.sheet)), c.result == R::HANDLED);
+        EXPECT_EQ(fs::file_exists(ResourceGenerator::destination_in(c.root, c.sheet)),
+                  c.result == R::HANDLED);
     }
 }
 

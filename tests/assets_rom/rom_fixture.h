@@ -70,8 +70,8 @@ public:
         eng::Node* vp = root->get_node_or_null(eng::NodePath(GAME_VIEWPORT));
         for (eng::Node* c : (vp ? vp : root)->get_children()) {
             const std::string& n = c->get_name();
-            if (n != "Global" && n != "Wrapper" && n != "SaveManager" && n != "Settings" && n != "DiscordManager" &&
-                n != "GameBananaManager")
+            if (n != "Global" && n != "Wrapper" && n != "SaveManager" && n != "Settings" &&
+                n != "DiscordManager" && n != "GameBananaManager")
                 return c;
         }
         return nullptr;
@@ -101,7 +101,8 @@ public:
     bool message_shown(const std::string& part) {
         eng::Node* column = global ? global->find_child("MessageColumn", true, false) : nullptr;
         for (eng::Node* c : column ? column->get_children() : std::vector<eng::Node*>{})
-            if (c->get("visible").as_bool() && c->get("text").as_string().find(part) != std::string::npos) return true;
+            if (c->get("visible").as_bool() && c->get("text").as_string().find(part) != std::string::npos)
+                return true;
         return false;
     }
 

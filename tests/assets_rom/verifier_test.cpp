@@ -5,6 +5,7 @@
 #include "assets/rom_verifier.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/ui/file_dialog.h"
 #include "rom_fixture.h"
 
@@ -36,7 +37,8 @@ TEST(RomDigest, GetHashTable) {
         {"header_only.nes", HEADER, true, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"one.nes", HEADER + "a", true, "ff6c0e5a7b16bb6159c1a6a4e86c55fb088a5b00f8fe9c54defd72e3027786f8"},
         {"two.nes", HEADER + "ab", true, "b3a909e3418d2e76f7a9727724c6bd2861547a2e89530125b3ef54ff5965ecbf"},
-        {"three.nes", HEADER + "abc", true, "35d95694d3f160215db293c7899daa5907837838fb4b8119ed713e32446c1266"},
+        {"three.nes", HEADER + "abc", true,
+         "35d95694d3f160215db293c7899daa5907837838fb4b8119ed713e32446c1266"},
         {"classic.nes", rom, true, std::string(kestrin::VALID_HASHES[0])},
         {"longer.nes", rom + std::string(5000, 'x'), true, std::string(kestrin::VALID_HASHES[0])},
         {"crafted.nes", crafted_header, true, std::string(kestrin::VALID_HASHES[0])},
@@ -115,7 +117,8 @@ TEST(RomVerifierScreen, HandleRomTable) {
                             : content == "other" ? other_revision
                             : content == "zip"   ? zip_bytes
                                                  : "just some text\n";
-        std::string path = content == "none" ? run.h.user_dir() + "/picked/" + c.name : run.put(c.name, bytes);
+        std::string path =
+            content == "none" ? run.h.user_dir() + "/picked/" + c.name : run.put(c.name, bytes);
         bool accepted = run.v->handle_rom(path);
         EXPECT_EQ(run.v->last_outcome, c.outcome);
         EXPECT_EQ(accepted, c.outcome == Outcome::ACCEPTED);
@@ -208,6 +211,17 @@ TEST(RomVerifierScreen, DialogDroppedFileAndMobilePickAllReachHandleRom) {
         d->select(at);
         d->activate_selected();
         EXPECT_EQ(run.v->last_outcome, Outcome::ACCEPTED);
+    }
+    {  // a cancelled dialog comes back on confirm
+        VerifierRun run;
+        ASSERT_TRUE(run.start());
+        run.dialog()->close();
+        run.h.step(1);
+        EXPECT_FALSE(run.dialog()->is_visible());
+        Input::get().action_press("ui_accept");
+        run.h.step(1);
+        Input::get().action_release("ui_accept");
+        EXPECT_TRUE(run.dialog()->is_visible());
     }
     {  // a file dropped on the window
         VerifierRun run;
