@@ -200,8 +200,9 @@ Task ResourceGenerator::generate_resource_pack() {
 
     for (const std::string& sheet : sheets) {
         SheetResult r = generate_sheet(sheet, build_root);
-        if (r == SheetResult::NO_TILE_MAP) continue;  // passed over, uncounted, no wait
-        if (r == SheetResult::FAILED) continue;
+        // A sheet without a tile map, or one that failed, is passed over uncounted and without a
+        // wait; the others are still painted, and the count decides at the end.
+        if (r != SheetResult::HANDLED) continue;
         ++sheets_handled;
         set_progress(sheets_handled, sheets_listed);
         co_await next_frame();  // one sheet per frame keeps the screen moving
