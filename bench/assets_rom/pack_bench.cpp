@@ -88,6 +88,22 @@ void BM_PaintTerrainOnly(benchmark::State& st) {
 }
 BENCHMARK(BM_PaintTerrainOnly)->Unit(benchmark::kMicrosecond);
 
+// The two codec steps of the largest sheet: decoding the template (0) and encoding the result (1).
+void BM_TerrainCodec(benchmark::State& st) {
+    eng::testing::Harness h;
+    const std::string png = fs::read_packaged("Assets/Sprites/Tilesets/Terrain.png").value_or("");
+    auto img = decode_image(png);
+    if (!img.ok()) return st.SkipWithError("no Terrain sheet");
+    for (auto _ : st) {
+        if (st.range(0) == 0)
+            benchmark::DoNotOptimize(decode_image(png));
+        else
+            benchmark::DoNotOptimize(encode_png(img.image));
+    }
+    st.SetLabel(st.range(0) == 0 ? "decode" : "encode");
+}
+BENCHMARK(BM_TerrainCodec)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // The generator screen from its start to the pack in place, stepped frame by frame as the
 // game runs it (1 s lead-in, one sheet per frame). Wall time includes the idle lead-in frames.
 void BM_GeneratorScreen(benchmark::State& st) {
