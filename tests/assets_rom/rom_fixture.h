@@ -71,7 +71,8 @@ public:
         for (eng::Node* c : (vp ? vp : root)->get_children()) {
             const std::string& n = c->get_name();
             if (n != "Global" && n != "Wrapper" && n != "SaveManager" && n != "Settings" &&
-                n != "DiscordManager" && n != "GameBananaManager")
+                n != "DiscordManager" && n != "GameBananaManager" && n != "AudioManager" &&
+                n != "OnScreenControls")
                 return c;
         }
         return nullptr;
