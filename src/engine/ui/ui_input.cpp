@@ -1,3 +1,4 @@
+#include "engine/core/utf8.h"
 #include "engine/ui/ui_input.h"
 
 #include "engine/core/scene_tree.h"
@@ -57,14 +58,7 @@ void UiInput::_input(const InputEvent& event) {
             }
             if (key->unicode >= 0x20 && key->unicode != 0x7f) {
                 std::string s;
-                uint32_t cp = key->unicode;
-                if (cp < 0x80) s += char(cp);
-                else if (cp < 0x800) s += char(0xc0 | (cp >> 6)), s += char(0x80 | (cp & 0x3f));
-                else if (cp < 0x10000)
-                    s += char(0xe0 | (cp >> 12)), s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
-                else
-                    s += char(0xf0 | (cp >> 18)), s += char(0x80 | ((cp >> 12) & 0x3f)),
-                        s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
+                utf8_append(s, key->unicode);
                 le->insert_text_at_caret(s);
                 return used();
             }
