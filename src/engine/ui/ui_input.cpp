@@ -1,7 +1,7 @@
-#include "engine/core/utf8.h"
 #include "engine/ui/ui_input.h"
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/utf8.h"
 #include "engine/input/input_event.h"
 #include "engine/ui/control.h"
 #include "engine/render/viewport.h"
