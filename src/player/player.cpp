@@ -169,6 +169,9 @@ void Player::set_power_state(PowerUpState* s) {
         if (auto frames = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource())) {
             std::string anim = sprite_->get_animation();
             sprite_->set_sprite_frames(frames);
+            // Frames of every height stand on the player's origin.
+            if (auto tex = frames->get_frame_texture(frames->has_animation(anim) ? anim : "Idle", 0))
+                sprite_->offset.y = -tex->get_height() / 2.0;
             if (frames->has_animation(anim)) sprite_->play(anim);
         }
     handle_power_up_states();
