@@ -10,6 +10,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/render/cpu_particles2d.h"
+#include "engine/render/viewport.h"
 #include "level/level.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
@@ -196,6 +197,13 @@ void Player::_ready() {
     camera_handler_ = get_node_as<CameraHandler>(NodePath("CameraHandler"));
 
     Global* g = Global::get();
+    // A change of the game picture's size recentres the camera.
+    Node* vp = g ? g->get_game_viewport() : get_viewport_node();
+    if (auto* v = dynamic_cast<Viewport*>(vp))
+        v->size_changed.connect(this, [this] {
+            Global* gl = Global::get();
+            if (!gl || gl->current_game_mode != Global::LEVEL_EDITOR) recenter_camera();
+        });
     if (g) {
         g->can_pause = true;
         g->can_time_tick = true;

@@ -196,3 +196,20 @@ TEST_F(LevelBase, ChallengeNodesExistOnlyInChallengeMode) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(PlayerWorld, PictureSizeChangeRecentresTheCamera) {
+    make_level();
+    spawn({600, 0});
+    tick();
+    CameraHandler* c = player->camera_handler();
+    c->camera_position.x = 0;
+    static_cast<Viewport*>(h.tree().get_root())->set_size({384, 240});
+    EXPECT_DOUBLE_EQ(c->camera_position.x, c->get_global_position().x + 8.0);  // on the handler, plus the look-ahead
+    EXPECT_DOUBLE_EQ(c->picture_size().x, 384.0);
+}
+
+}  // namespace
+}  // namespace kestrin::test
