@@ -102,6 +102,8 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("on_area_exited", &Player::on_area_exited);
     b.method("die", &Player::die, {false});
     b.method("recenter_camera", &Player::recenter_camera);
+    b.method("editor_level_start", &Player::editor_level_start);
+    b.method("camera_make_current", &Player::camera_make_current);
     b.signal("moved", &Player::moved);
     b.signal("dead", &Player::dead);
 }
@@ -210,6 +212,23 @@ void Player::_ready() {
         int idx = g->get_player_characters()[size_t(std::clamp(player_id, 0, 3))];
         character = idx >= 0 && idx < int(CHARACTERS().size()) ? CHARACTERS()[size_t(idx)] : CHARACTERS()[0];
     }
+    apply_character_physics();
+    // Every theme change applies the character's physics again.
+    if (g) g->level_theme_changed.connect(this, [this] { apply_character_physics(); });
+    gravity = FALL_GRAVITY;
+
+    int digit = 0;
+    if (g && size_t(player_id) < g->player_power_states.size())
+        digit = std::clamp(g->player_power_states[size_t(player_id)] - '0', 0, 2);
+    if (Node* ps = get_node_or_null(NodePath("PowerStates")))
+        set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(digit)));
+    if (g && g->current_game_mode == Global::LEVEL_EDITOR && camera_) camera_->set_enabled(false);
+    if (g && g->current_game_mode != Global::LEVEL_EDITOR) recenter_camera();
+}
+
+void Player::apply_character_physics() {
+    Global* g = Global::get();
+    reset_physics();
     load_classic_physics();
     // Timed and raced runs keep the defaults; other modes read the character's own values.
     bool apply = !g || (g->current_game_mode != Global::WISPEL_RACE && g->current_game_mode != Global::MARATHON &&
@@ -222,15 +241,33 @@ void Player::_ready() {
                 doc.value.as_dictionary().get("physics").is(VariantType::DICTIONARY))
                 apply_physics(doc.value.as_dictionary().get("physics").as_dictionary(), info_path);
         }
-    gravity = FALL_GRAVITY;
+}
 
-    int digit = 0;
-    if (g && size_t(player_id) < g->player_power_states.size())
-        digit = std::clamp(g->player_power_states[size_t(player_id)] - '0', 0, 2);
+void Player::camera_make_current() {
+    if (Camera2D* c = camera_.get()) {
+        c->set_enabled(true);
+        c->make_current();
+    }
+}
+
+void Player::clear_limit_left_of_player() {
+    if (camera_right_limit <= get_global_position().x) camera_right_limit = 99999999;
+}
+
+Task Player::clear_limit_later() {
+    co_await wait(0.1);
+    clear_limit_left_of_player();
+}
+
+void Player::editor_level_start() {
+    // A pending pipe trip (which comes with the pipes) would keep the arriving power state.
     if (Node* ps = get_node_or_null(NodePath("PowerStates")))
-        set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(digit)));
-    if (g && g->current_game_mode == Global::LEVEL_EDITOR && camera_) camera_->set_enabled(false);
-    if (g && g->current_game_mode != Global::LEVEL_EDITOR) recenter_camera();
+        set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(std::clamp(starting_power_state, 0, 2))));
+    camera_make_current();
+    recenter_camera();
+    if (states_) states_->transition_to("Normal");
+    clear_limit_left_of_player();
+    start(clear_limit_later());
 }
 
 std::vector<CharacterBody2D*> Player::collision_rays() const {

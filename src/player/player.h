@@ -149,6 +149,13 @@ public:
     void death_load();
     // Recentres the camera handler and moves the screen-edge walls.
     void recenter_camera();
+    // The editor's play start: the starting power state, the camera made current and
+    // recentred, the state "Normal", a right limit at or left of the player cleared.
+    void editor_level_start();
+    // Switches the player's camera on and makes it the current one.
+    void camera_make_current();
+    // Reads the classic tunables, then the character's own (outside timed and raced modes).
+    void apply_character_physics();
     // Plays a named sound at the player through the AudioManager when there is one, else
     // through a child AudioStreamPlayer of that name.
     void play_sfx(const std::string& name);
@@ -189,6 +196,8 @@ private:
     eng::Task bump_timers();
     eng::Task kick_timer();
     eng::Task death_wait();
+    eng::Task clear_limit_later();
+    void clear_limit_left_of_player();
     void load_classic_physics();
 };
 

@@ -306,3 +306,93 @@ TEST_F(Movement, PitBelowY64KillsUnlessInCoinHeaven) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(Movement, AirControlBothButtonsAndTheSlowWaterExit) {
+    spawn({0, -3000});
+    tick();
+    // In the air: against the motion 1.5 + 3 px/s a tick; no input keeps the speed.
+    player->velocity.x = 60.0;
+    press("move_left");
+    tick();
+    EXPECT_DOUBLE_EQ(player->velocity.x, 55.5);
+    release("move_left");
+    tick(5);
+    EXPECT_DOUBLE_EQ(player->velocity.x, 55.5);
+    // Both move buttons held: right wins.
+    press("move_left");
+    press("move_right");
+    tick();
+    EXPECT_EQ(player->input_direction, 1);
+    EXPECT_DOUBLE_EQ(player->velocity.x, 58.5);
+    release("move_left");
+    release("move_right");
+    // Leaving water upward slowly without up held keeps the speed and falls under fall gravity.
+    player->in_water = false;
+    player->velocity.y = -30.0;
+    player->water_exited();
+    tick();
+    EXPECT_TRUE(player->has_jumped);
+    EXPECT_DOUBLE_EQ(player->gravity, 25.0);
+    // The wait resumed before this tick's gravity; jump is not held, so the release cut of
+    // the jump out of the water follows in the same tick.
+    EXPECT_DOUBLE_EQ(player->velocity.y, (-30.0 + 25.0) / 1.5);
+    EXPECT_TRUE(player->jump_cancelled);
+}
+
+TEST_F(Movement, UpsideDownPitLineIgnoresTheSwitches) {
+    Level* l = make_level();
+    l->vertical_height = -208;
+    spawn({0, -230});
+    player->gravity_vector = {0, -1};
+    player->auto_death_pit = false;
+    Level::in_vine_level = true;
+    tick();
+    EXPECT_FALSE(player->is_dead);  // y -230 is above the line -240 only after falling up
+    tick(10);
+    EXPECT_LT(player->get_position().y, -240.0);
+    EXPECT_TRUE(player->is_dead);
+    Level::in_vine_level = false;
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(Movement, CharacterPhysicsHoldOutsideTimedModes) {
+    global->set_player_character(0, 1);  // Yarrel, whose CharacterInfo.json walks at 120
+    for (auto mode : {Global::CAMPAIGN, Global::MARATHON}) {
+        global->current_game_mode = mode;
+        if (player) player->free();
+        spawn({0, -500});
+        EXPECT_EQ(player->character, "Yarrel");
+        EXPECT_DOUBLE_EQ(player->WALK_SPEED, mode == Global::CAMPAIGN ? 120.0 : 96.0);
+        EXPECT_DOUBLE_EQ(player->JUMP_HEIGHT, mode == Global::CAMPAIGN ? 320.0 : 300.0);
+    }
+    EXPECT_TRUE(h.logged("unknown physics value 'NOT_A_TUNABLE'"));
+    // A theme change applies them again under the mode of that moment.
+    global->current_game_mode = Global::CAMPAIGN;
+    global->set_level_theme("Snow");
+    EXPECT_DOUBLE_EQ(player->WALK_SPEED, 120.0);
+    global->current_game_mode = Global::NONE;
+    global->set_player_character(0, 0);
+}
+
+TEST_F(Movement, EditorPlayStartResetsPowerCameraAndState) {
+    spawn({500, 0});
+    player->starting_power_state = 1;
+    Player::camera_right_limit = 400;  // left of the player: cleared
+    player->states()->transition_to("Freeze");
+    player->editor_level_start();
+    EXPECT_EQ(player->get_power_state()->get_name(), "Big");
+    EXPECT_TRUE(player->states()->is_state("Normal"));
+    EXPECT_TRUE(player->camera()->is_current());
+    EXPECT_EQ(Player::camera_right_limit, 99999999);
+}
+
+}  // namespace
+}  // namespace kestrin::test

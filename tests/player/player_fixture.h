@@ -83,7 +83,7 @@ public:
     void tick(int n = 1) { h.step(n); }
     NormalState& normal() { return *player->normal_state(); }
 
-    eng::testing::Harness h;
+    eng::testing::Harness h{{std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures"}};
     Global* global = nullptr;
     eng::Node* world = nullptr;
     Player* player = nullptr;
