@@ -49,6 +49,7 @@ void CameraHandler::_exit_tree() { cam_locked = false; }
 
 void CameraHandler::_physics_process(double delta) {
     sp_screen_scroll = Settings::get_int("visuals", "ktrq_scroll") > 0;
+    if (glide_left_ > 0.0) glide_left_ -= delta;
     camera_step(delta);
     last_position = get_global_position();
 }
@@ -64,8 +65,9 @@ void CameraHandler::camera_step(double delta) {
         place_camera();
         return;
     }
-    if (!cam_locked) {
-        // The flip-screen mode comes with the fourth campaign's visuals; it scrolls as usual.
+    if (!cam_locked && sp_screen_scroll) {
+        flip_screen_check();
+    } else if (!cam_locked) {
         Vector2 disp = get_global_position() - last_position;
         double speed = delta > 0.0 ? disp.x / delta : 0.0;
         int dir = int(sign(disp.x));
@@ -166,7 +168,51 @@ void CameraHandler::do_limits() {
 }
 
 void CameraHandler::place_camera() {
-    if (Camera2D* c = camera.get()) c->set_global_position(camera_position + camera_offset);
+    Vector2 extra;
+    if (glide_left_ > 0.0) extra = glide_ * (glide_left_ / glide_time_);
+    if (Camera2D* c = camera.get()) c->set_global_position(camera_position + camera_offset + extra);
+}
+
+void CameraHandler::glide_from(const Vector2& from, double seconds) {
+    glide_ = from - (camera_position + camera_offset);
+    glide_time_ = glide_left_ = std::max(seconds, 1.0 / 60.0);
+    place_camera();
+}
+
+void CameraHandler::flip_screen_check() {
+    Player* p = player();
+    if (!p) return;
+    double dx = p->get_global_position().x - camera_position.x;
+    if (std::abs(dx) > picture_size().x / 2.0 - 16.0) flip_screen(int(sign(dx)));
+}
+
+void CameraHandler::flip_screen(int dir) {
+    if (sp_scrolling || dir == 0) return;
+    sp_scrolling = true;
+    start(flip(dir));
+}
+
+Task CameraHandler::flip(int dir) {
+    // The handler runs on while the whole game waits for the flip.
+    ProcessMode old_mode = get_process_mode();
+    set_process_mode(ProcessMode::ALWAYS);
+    if (get_tree()) get_tree()->set_pause(true);
+    double distance = (picture_size().x - 32.0) * dir;
+    if (Settings::get_int("visuals", "ktrq_scroll") == 1) {
+        // A slide over one second.
+        for (int i = 0; i < 60; ++i) {
+            co_await next_tick();
+            camera_position.x += distance / 60.0;
+        }
+    } else {
+        // A cut: the transition overlay (which comes with the scene host's cover) would hide it.
+        co_await wait_real(0.5);
+        camera_position.x += distance;
+        co_await wait_real(0.5);
+    }
+    sp_scrolling = false;
+    set_process_mode(old_mode);
+    if (get_tree()) get_tree()->set_pause(false);
 }
 
 void CameraHandler::recenter_camera() {
@@ -207,7 +253,7 @@ void CameraRightLimit::return_camera_to_normal() {
     for (Node* n : get_tree()->get_nodes_in_group("Players")) {
         Player::camera_right_limit = 9999999;
         CameraHandler::cam_locked = false;
-        if (auto* p = dynamic_cast<Player*>(n)) p->recenter_camera();
+        if (auto* p = dynamic_cast<Player*>(n)) p->reset_camera_to_center();
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/node2d.h"
+#include "engine/core/task.h"
 #include "engine/render/camera2d.h"
 
 namespace kestrin {
@@ -39,6 +40,13 @@ public:
     void update_camera_barriers();
     // The clamps: left edge -256, right edge the limit, top the level's top, bottom y = 32.
     void do_limits();
+    // Flip-screen mode: starts a move of the view by W - 32 px toward the player when the
+    // player is more than W/2 - 16 px from the view's centre.
+    void flip_screen_check();
+    // One flip toward dir (ignored while one runs); the game is paused meanwhile.
+    void flip_screen(int dir);
+    // The camera jumps to `from` and slides back to its place over `seconds`.
+    void glide_from(const eng::Vector2& from, double seconds);
     // Size of the game picture (W, H).
     eng::Vector2 picture_size() const;
 
@@ -53,6 +61,9 @@ private:
     void vertical();
     void look_ahead(double speed, int dir);
     void place_camera();
+    eng::Task flip(int dir);
+    eng::Vector2 glide_;
+    double glide_left_ = 0.0, glide_time_ = 0.0;
 };
 
 // A marker that sets the camera's right limit to its x when it enters the tree.

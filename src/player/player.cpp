@@ -102,6 +102,7 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("on_area_exited", &Player::on_area_exited);
     b.method("die", &Player::die, {false});
     b.method("recenter_camera", &Player::recenter_camera);
+    b.method("reset_camera_to_center", &Player::reset_camera_to_center);
     b.method("editor_level_start", &Player::editor_level_start);
     b.method("camera_make_current", &Player::camera_make_current);
     b.signal("moved", &Player::moved);
@@ -572,6 +573,15 @@ void Player::recenter_camera() {
         h->recenter_camera();
         h->update_camera_barriers();
     }
+}
+
+void Player::reset_camera_to_center() {
+    CameraHandler* h = camera_handler_.get();
+    Global* g = Global::get();
+    auto* vp = dynamic_cast<Viewport*>(g ? g->get_game_viewport() : get_viewport_node());
+    Camera2D* current = vp ? vp->get_camera_2d() : nullptr;
+    if (!h || !current) return;
+    h->glide_from(current->get_screen_center_position(), 0.5);
 }
 
 void Player::die(bool pit) {

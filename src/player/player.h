@@ -149,6 +149,8 @@ public:
     void death_load();
     // Recentres the camera handler and moves the screen-edge walls.
     void recenter_camera();
+    // The camera jumps to the centre of the current view and slides back over 0.5 s.
+    void reset_camera_to_center();
     // The editor's play start: the starting power state, the camera made current and
     // recentred, the state "Normal", a right limit at or left of the player cleared.
     void editor_level_start();

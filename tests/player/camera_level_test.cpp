@@ -213,3 +213,58 @@ TEST_F(PlayerWorld, PictureSizeChangeRecentresTheCamera) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(PlayerWorld, FlipScreenMovesTheViewByWholeScreens) {
+    for (int style : {1, 2}) {
+        SCOPED_TRACE(style);
+        Settings::get()->set_setting("visuals", "ktrq_scroll", style);
+        if (player) player->free();
+        spawn({400, -1000});
+        tick();
+        CameraHandler* c = player->camera_handler();
+        double start = c->camera_position.x;
+        player->set_position({start + 113.0, -1000});
+        player->velocity = {};
+        tick();
+        EXPECT_TRUE(c->sp_scrolling);
+        EXPECT_TRUE(h.tree().is_paused());
+        c->flip_screen(1);  // ignored while one runs
+        tick(62);
+        EXPECT_FALSE(c->sp_scrolling);
+        EXPECT_FALSE(h.tree().is_paused());
+        EXPECT_NEAR(c->camera_position.x, start + 224.0, 1e-6);
+    }
+    Settings::get()->set_setting("visuals", "ktrq_scroll", 0);
+}
+
+TEST_F(PlayerWorld, ReturnCameraToNormalGlidesBackToThePlayer) {
+    make_level();
+    auto* limit = new CameraRightLimit();
+    limit->set_position({600, 0});
+    limit->reset_on_delete = false;
+    world->add_child(limit);
+    cell_floor(30, 40);
+    spawn({560, 0});
+    tick();
+    CameraHandler* c = player->camera_handler();
+    double held = player->camera()->get_global_position().x;
+    EXPECT_DOUBLE_EQ(held, 600.0 - 128.0);
+    h.tree().call_group("CameraLimits", "return_camera_to_normal");
+    EXPECT_EQ(Player::camera_right_limit, 9999999);
+    EXPECT_DOUBLE_EQ(player->camera()->get_global_position().x, held);  // no jump
+    // A view moved away from its place (as by a door) slides back over 0.5 s.
+    double place = c->camera_position.x + c->camera_offset.x;
+    player->camera()->set_global_position({place + 90.0, player->camera()->get_global_position().y});
+    player->reset_camera_to_center();
+    EXPECT_NEAR(player->camera()->get_global_position().x, place + 90.0, 1e-6);
+    tick(15);
+    EXPECT_NEAR(player->camera()->get_global_position().x, place + 45.0, 1e-6);
+    tick(15);
+    EXPECT_NEAR(player->camera()->get_global_position().x, place, 1e-6);
+}
+
+}  // namespace
+}  // namespace kestrin::test
