@@ -1,11 +1,22 @@
 #include "player/state_machine.h"
 
+#include "player/player.h"
+
 namespace kestrin {
 
 using namespace eng;
 
 ENG_REGISTER(State)
 ENG_REGISTER(StateMachine)
+ENG_REGISTER(PlayerState)
+
+void PlayerState::_enter_tree() {
+    State::_enter_tree();
+    // The player is the owner of the scene the states belong to; a state made in code finds
+    // it by walking up.
+    player = dynamic_cast<Player*>(get_owner());
+    for (Node* n = get_parent(); !player && n; n = n->get_parent()) player = dynamic_cast<Player*>(n);
+}
 
 void State::bind(ClassBuilder<State>& b) {
     b.signal("state_entered", &State::state_entered);

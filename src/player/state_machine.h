@@ -30,6 +30,17 @@ public:
     void _enter_tree() override;
 };
 
+class Player;
+
+// Base of the player's states: each knows the player body that owns the state nodes (the root
+// of the player scene), found when the state enters the tree.
+class PlayerState : public State {
+    ENG_CLASS(PlayerState, State)
+public:
+    Player* player = nullptr;
+    void _enter_tree() override;
+};
+
 class StateMachine : public eng::Node {
     ENG_CLASS(StateMachine, eng::Node)
 public:

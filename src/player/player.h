@@ -1,0 +1,206 @@
+// Player: the body the person playing steers through a level. Movement runs in the physics tick
+// in px/s, with every acceleration and gravity a fixed step per tick. Order of one tick: the
+// player's own step (floor direction, input, block hits, air ticks, step shapes, head bump,
+// water), then the current state's step (see NormalState). The player scene names the child
+// nodes read here: Sprite, States, PowerStates, Hitbox, WaterDetect, BlockCollision,
+// SmallCollision, BigCollision, StepWallChecks/LWall and RWall, SkidSFX, Camera, CameraHandler,
+// CameraCenterJoint.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/audio/audio_stream_player.h"
+#include "engine/core/task.h"
+#include "engine/physics/area_2d.h"
+#include "engine/physics/physics_body_2d.h"
+#include "engine/physics/ray_cast_2d.h"
+#include "engine/render/animated_sprite2d.h"
+#include "engine/render/camera2d.h"
+#include "player/camera_handler.h"
+#include "player/power_up_state.h"
+#include "player/state_machine.h"
+
+namespace kestrin {
+
+class NormalState;
+
+class Player : public eng::CharacterBody2D {
+    ENG_CLASS(Player, eng::CharacterBody2D)
+public:
+    static void bind(eng::ClassBuilder<Player>& b);
+    Player();
+
+    // ----- Movement tunables (a character's CharacterInfo.json may replace them by name) -----
+    double JUMP_GRAVITY = 11.0;
+    double JUMP_HEIGHT = 300.0;
+    double JUMP_INCR = 8.0;
+    double JUMP_CANCEL_DIVIDE = 1.5;
+    double JUMP_HOLD_SPEED_THRESHOLD = 0.0;
+    double BOUNCE_HEIGHT = 200.0;
+    double BOUNCE_JUMP_HEIGHT = 300.0;
+    double FALL_GRAVITY = 25.0;
+    double MAX_FALL_SPEED = 280.0;
+    double CEILING_BUMP_SPEED = 45.0;
+    double WALK_SPEED = 96.0;
+    double GROUND_WALK_ACCEL = 4.0;
+    double WALK_SKID = 8.0;
+    double RUN_SPEED = 160.0;
+    double GROUND_RUN_ACCEL = 1.25;
+    double RUN_SKID = 8.0;
+    double SKID_THRESHOLD = 100.0;
+    double DECEL = 3.0;
+    double AIR_ACCEL = 3.0;
+    double AIR_SKID = 1.5;
+    double SWIM_SPEED = 95.0;
+    double SWIM_GROUND_SPEED = 45.0;
+    double SWIM_HEIGHT = 100.0;
+    double SWIM_GRAVITY = 2.5;
+    double MAX_SWIM_FALL_SPEED = 200.0;
+    double DEATH_JUMP_HEIGHT = 300.0;
+
+    struct Tunable {
+        const char* name;
+        double Player::*field;
+        double default_value;
+    };
+    // The 26 tunables with their defaults, in table order.
+    static const std::array<Tunable, 26>& TUNABLES();
+    // Packaged file with the classic tunables (a flat object of the 26 names).
+    static constexpr const char* CLASSIC_PHYSICS_PATH = "ClassicPhysics.json";
+    // Writes every entry of a name-to-number object into the tunable of that name; unknown
+    // names and non-numbers are reported with `source` and skipped. Returns how many applied.
+    int apply_physics(const eng::Dictionary& physics, const std::string& source);
+    // Puts every tunable back to its default.
+    void reset_physics();
+
+    static const std::array<int, 11>& COMBO_VALS();  // 10 entries read; the 11th is none
+    static const std::array<std::string, 3>& POWER_STATES();
+    static const std::array<std::string, 4>& CHARACTERS();
+
+    // Class-level: the x beyond which the camera shows nothing.
+    static inline int camera_right_limit = 999999;
+
+    // ----- Settings of the scene -----
+    int player_id = 0;
+    int starting_power_state = 0;  // Small, Big, Fire
+    bool auto_death_pit = true;
+
+    // ----- Movement fields -----
+    eng::Vector2 gravity_vector{0, 1};
+    bool low_gravity = false;
+    double gravity = 25.0;
+    int direction = 1;
+    int input_direction = 0;
+    int velocity_direction = 1;
+    bool has_jumped = false;
+    bool jump_cancelled = false;
+    double velocity_x_jump_stored = 0.0;
+    bool skidding = false;
+    int skid_frames = 0;
+    int air_frames = 0;
+    bool bumping = false;
+    bool can_bump_sfx = true;
+    bool kicking = false;
+    bool attacking = false;
+    int stomp_combo = 0;
+    bool in_water = false;
+    bool spring_bouncing = false;
+    bool can_run = true;
+    bool is_invincible = false;
+    bool can_hurt = true;
+    bool is_dead = false;
+    std::string character = "Ferrow";
+
+    // Crouching always reads false while the sprite set has no "Crouch" animation.
+    bool get_crouching() const;
+    void set_crouching(bool c) { crouching_ = c; }
+
+    // The current power state node.
+    PowerUpState* get_power_state() const { return power_state_.get(); }
+    void set_power_state(PowerUpState* s);
+    std::string hitbox_size() const;
+
+    eng::Signal<> moved;
+    eng::Signal<> dead;
+
+    // ----- Operations -----
+    void jump();
+    // Minus (JUMP_HEIGHT + JUMP_INCR for every whole 25 px/s of horizontal speed).
+    double calculate_jump_height() const;
+    // One full gravity step whatever the seconds given.
+    void apply_gravity(double delta);
+    // The stomp bounce, one tick later; with add_combo one combo step first.
+    void enemy_bounce_off(bool add_combo = true, bool award_score = true);
+    void add_stomp_combo(bool award_score = true);
+    void bump_ceiling();
+    void kick_anim();
+    // The body's answer, or that of any member of "CollisionRays" among the player's nodes.
+    bool is_actually_on_floor() const;
+    bool is_actually_on_wall() const;
+    bool is_actually_on_ceiling() const;
+    void play_animation(const std::string& name = "");
+    void handle_water_detection();
+    void water_exited();
+    void on_area_entered(eng::Area2D* area);
+    void on_area_exited(eng::Area2D* area);
+    // A pit or a hit while small: the death and the reload of the level.
+    void die(bool pit = false);
+    void death_load();
+    // Recentres the camera handler and moves the screen-edge walls.
+    void recenter_camera();
+    // The camera jumps to the centre of the current view and slides back over 0.5 s.
+    void reset_camera_to_center();
+    // The editor's play start: the starting power state, the camera made current and
+    // recentred, the state "Normal", a right limit at or left of the player cleared.
+    void editor_level_start();
+    // Switches the player's camera on and makes it the current one.
+    void camera_make_current();
+    // Reads the classic tunables, then the character's own (outside timed and raced modes).
+    void apply_character_physics();
+    // Plays a named sound at the player through the AudioManager when there is one, else
+    // through a child AudioStreamPlayer of that name.
+    void play_sfx(const std::string& name);
+    void stop_sfx(const std::string& name);
+
+    // Nodes of the player scene.
+    eng::AnimatedSprite2D* sprite() const { return sprite_.get(); }
+    StateMachine* states() const { return states_.get(); }
+    NormalState* normal_state() const;
+    CameraHandler* camera_handler() const { return camera_handler_.get(); }
+    eng::Camera2D* camera() const { return camera_.get(); }
+    eng::Area2D* hitbox() const { return hitbox_.get(); }
+
+    void _ready() override;
+    void _physics_process(double delta) override;
+    void _process(double delta) override;
+
+private:
+    bool crouching_ = false;
+    eng::ObjectRef<PowerUpState> power_state_;
+    eng::ObjectRef<eng::AnimatedSprite2D> sprite_;
+    eng::ObjectRef<StateMachine> states_;
+    eng::ObjectRef<eng::Area2D> hitbox_, water_detect_, block_collision_;
+    eng::ObjectRef<eng::CollisionPolygon2D> small_collision_, big_collision_;
+    eng::ObjectRef<eng::RayCast2D> lwall_, rwall_;
+    eng::ObjectRef<eng::Node> skid_sfx_;
+    eng::ObjectRef<eng::Camera2D> camera_;
+    eng::ObjectRef<CameraHandler> camera_handler_;
+    bool was_in_water_ = false;
+    std::vector<eng::CharacterBody2D*> collision_rays() const;
+    void handle_block_collision_detection();
+    void handle_step_collision();
+    void handle_skid_effects();
+    void handle_power_up_states();
+    eng::Task jump_confirm();
+    eng::Task bounce(bool jump_held);
+    eng::Task water_exit_step();
+    eng::Task bump_timers();
+    eng::Task kick_timer();
+    eng::Task death_wait();
+    eng::Task clear_limit_later();
+    void clear_limit_left_of_player();
+    void load_classic_physics();
+};
+
+}  // namespace kestrin
