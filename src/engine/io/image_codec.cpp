@@ -1,13 +1,15 @@
 #include "engine/io/image_codec.h"
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 #include <webp/decode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+
+#include "engine/io/codecs.h"
 
 namespace eng {
 
@@ -169,15 +171,42 @@ GifResult decode_gif_frames(std::string_view bytes, int max_dimension, int max_f
     return r;
 }
 
+// PNG through zlib's deflate: much faster than a hand-rolled compressor on whole sheets,
+// and our pictures (flat pixel art) need no row filters to pack well.
 std::string encode_png(const Image& image) {
     if (image.empty()) return "";
-    std::string out;
-    auto sink = [](void* ctx, void* data, int size) {
-        static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
+    auto put32 = [](std::string& o, uint32_t v) {
+        o += char(v >> 24);
+        o += char((v >> 16) & 0xff);
+        o += char((v >> 8) & 0xff);
+        o += char(v & 0xff);
     };
-    if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(),
-                                image.width * 4))
-        return "";
+    auto chunk = [&](std::string& o, const char* type, const std::string& data) {
+        put32(o, uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        o += body;
+        put32(o, uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string raw;
+    size_t row = size_t(image.width) * 4;
+    raw.reserve((row + 1) * size_t(image.height));
+    const char* px = reinterpret_cast<const char*>(image.pixels.data());
+    for (int y = 0; y < image.height; ++y) {
+        raw += '\0';  // no filter
+        raw.append(px + row * size_t(y), row);
+    }
+    std::string idat = zlib_compress(raw, 6);
+    if (idat.empty()) return "";
+    std::string ihdr;
+    put32(ihdr, uint32_t(image.width));
+    put32(ihdr, uint32_t(image.height));
+    ihdr += char(8);  // bits per channel
+    ihdr += char(6);  // RGBA
+    ihdr += std::string(3, '\0');  // deflate, adaptive filtering, no interlace
+    std::string out = "\x89PNG\r\n\x1a\n";
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", idat);
+    chunk(out, "IEND", "");
     return out;
 }
 
