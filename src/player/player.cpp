@@ -22,6 +22,11 @@ using namespace eng;
 
 ENG_REGISTER(Player)
 
+static Node* find_audio_manager(const Node* from) {
+    SceneTree* t = from->get_tree();
+    return t ? t->get_root()->find_child("AudioManager", true, false) : nullptr;
+}
+
 const std::array<Player::Tunable, 26>& Player::TUNABLES() {
     static const std::array<Tunable, 26> t = {{
         {"JUMP_GRAVITY", &Player::JUMP_GRAVITY, 11.0},
@@ -500,7 +505,10 @@ void Player::add_stomp_combo(bool award_score) {
         g->score += 10000;
     } else {
         g->lives += 1;
-        play_sfx("1_up");
+        if (Node* am = find_audio_manager(this); am && am->has_method("play_global_sfx"))
+            am->call("play_global_sfx", {Variant("1_up")});
+        else
+            play_sfx("1_up");
     }
 }
 
@@ -547,10 +555,6 @@ void Player::play_animation(const std::string& name) {
     if (frames->has_animation(anim)) s->play(anim);
 }
 
-static Node* find_audio_manager(const Node* from) {
-    SceneTree* t = from->get_tree();
-    return t ? t->get_root()->find_child("AudioManager", true, false) : nullptr;
-}
 
 void Player::play_sfx(const std::string& name) {
     if (Node* am = find_audio_manager(this); am && am->has_method("play_sfx")) {
@@ -613,6 +617,10 @@ void Player::die(bool pit) {
 
 Task Player::death_wait() {
     Global* g = Global::get();
+    bool race = g && g->current_game_mode == Global::WISPEL_RACE;
+    if (Node* am = find_audio_manager(this); am && am->has_method("set_music_override"))
+        am->call("set_music_override", {Variant(race ? Level::MUSIC_OVERRIDE_RACE_LOSE : Level::MUSIC_OVERRIDE_DEATH),
+                                         Variant(999), Variant(false)});
     co_await wait_real(g && g->current_game_mode == Global::WISPEL_RACE ? 5.0 : 3.0);
     death_load();
 }
@@ -640,7 +648,7 @@ void Player::death_load() {
             g->reset_values();
             g->clear_saved_values();
             g->death_load = false;
-            if (level) Level::start_level_path = level->get_scene_file_path();
+            if (level) Level::start_level_path = level->scene_path();
             if (level) level->reload_level();
             return;
         default: break;
