@@ -348,6 +348,15 @@ void Player::handle_power_up_states() {
             shape->set_visible(on);
         }
     }
+    // The hurt area follows the hitbox size too.
+    if (Area2D* hb = hitbox_.get()) {
+        auto* small_shape = hb->get_node_as<CollisionShape2D>(NodePath("Shape"));
+        auto* big_shape = hb->get_node_as<CollisionShape2D>(NodePath("BigShape"));
+        if (small_shape && big_shape && small_shape->is_disabled() == small) {
+            small_shape->set_disabled(!small);
+            big_shape->set_disabled(small);
+        }
+    }
     if (PowerUpState* p = power_state_.get()) p->update(0.0);
 }
 
