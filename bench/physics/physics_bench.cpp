@@ -45,8 +45,10 @@ struct Level {
         auto atlas = std::make_shared<TileSetAtlasSource>();
         atlas->create_tile({0, 0});
         atlas->create_tile({1, 0});
-        atlas->get_tile_data({0, 0}, 0)->add_collision_polygon(0, {{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, false, 1.0});
-        atlas->get_tile_data({1, 0}, 0)->add_collision_polygon(0, {{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, true, 1.0});
+        atlas->get_tile_data({0, 0}, 0)->add_collision_polygon(
+            0, {{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, false, 1.0});
+        atlas->get_tile_data({1, 0}, 0)->add_collision_polygon(
+            0, {{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, true, 1.0});
         ts->add_source(atlas, 0);
         auto* layer = new TileMapLayer();
         layer->set_tile_set(ts);

@@ -1,10 +1,12 @@
-// One frame of a typical level at 256x240 and 384x240: a full layer of 16x16 tiles, three
+// One frame of a typical level at 256x240 and 384x240: a full tile map layer of 16x16 tiles, three
 // repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "engine/core/scene_tree.h"
+#include "engine/physics/tile_map_layer.h"
+#include "engine/physics/tile_set.h"
 #include "engine/render/bmfont.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/canvas.h"
@@ -17,23 +19,6 @@
 using namespace eng;
 
 namespace {
-
-// Stands in for a tile map layer: draws every cell in view from a 16x16 tile atlas.
-class BenchTiles : public Node2D {
-    ENG_CLASS(BenchTiles, Node2D)
-public:
-    Ref<Texture2D> atlas;
-    int columns = 0, rows = 15;
-    void _draw(Canvas& canvas) override {
-        for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < columns; ++x) {
-                int t = (x * 7 + y * 3) % 64;
-                canvas.draw_texture_rect_region(*atlas, Rect2(x * 16, y * 16, 16, 16),
-                                                Rect2((t % 8) * 16, (t / 8) * 16, 16, 16));
-            }
-    }
-};
-ENG_REGISTER(BenchTiles)
 
 Ref<Texture2D> noisy(int w, int h, uint32_t seed, int holes_percent) {
     std::mt19937 rng(seed);
@@ -82,9 +67,16 @@ struct Level {
             p->add_child(s);
             vp->add_child(p);
         }
-        auto* tiles = new BenchTiles();
-        tiles->atlas = noisy(128, 128, 3, 30);
-        tiles->columns = width / 16 + 1;
+        // A full screen of 16x16 tiles from a 64-tile sheet (a wide level: 400 columns).
+        auto atlas = std::make_shared<TileSetAtlasSource>();
+        atlas->set_texture(noisy(128, 128, 3, 30));
+        for (int i = 0; i < 64; ++i) atlas->create_tile({i % 8, i / 8});
+        auto ts = std::make_shared<TileSet>();
+        int src = ts->add_source(atlas);
+        auto* tiles = new TileMapLayer();
+        tiles->set_tile_set(ts);
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 400; ++x) tiles->set_cell({x, y}, src, {(x * 7 + y * 3) % 8, (x + y) % 8});
         vp->add_child(tiles);
         auto sheet = noisy(64, 16, 4, 40);
         for (int i = 0; i < 150; ++i) {

@@ -15,6 +15,7 @@
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
 #include "core/startup.h"
+#include "assets/rom_verifier.h"
 #include "core/settings.h"
 #include "core/settings_appliers.h"
 #include "engine/input/sdl_input.h"
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
     eng::FramePresenter presenter(*root_viewport, *display);
     for (const auto& shot : opt.screenshots) presenter.add_screenshot(shot.frame, shot.file);
     kestrin::WindowChanger::display = display.get();
+    // A file dropped on the window goes where the file dialog's choice would go.
+    display->file_dropped.connect([&](std::string path) {
+        tree.call_group(kestrin::ROMVerifier::FILE_DROP_GROUP, "drop_file", {path});
+    });
     display->window_resized.connect([&](eng::Vector2i size) {
         if (auto* settings = kestrin::Settings::get()) settings->update_window_size(size.x, size.y);
     });

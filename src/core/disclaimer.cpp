@@ -1,9 +1,11 @@
 #include "core/disclaimer.h"
 
 #include "assets/resource_generator.h"
+#include "assets/resource_getter.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/input/input.h"
+#include "engine/render/animation_player.h"
 #include "engine/ui/label.h"
 
 namespace kestrin {
@@ -30,6 +32,17 @@ void Disclaimer::_enter_tree() {
 }
 
 void Disclaimer::_ready() {
+    // The "Go" animation's sounds come from the resource packs like every other sound.
+    if (auto* anim = dynamic_cast<AnimationPlayer*>(find_child("AnimationPlayer", true, false)))
+        if (Ref<Animation> go = anim->get_animation("Go")) {
+            ResourceGetter getter;
+            for (int t = 0; t < go->get_track_count(); ++t) {
+                if (go->track(t)->type != Animation::TrackType::AUDIO) continue;
+                for (int k = 0; k < go->track_get_key_count(t); ++k)
+                    if (Ref<Resource> stream = go->audio_track_get_key_stream(t, k))
+                        go->audio_track_set_key_stream(t, k, getter.get_resource(stream));
+            }
+        }
     if (Global* g = Global::get()) g->debugged_in = false;
     set_hud_visible(false);
     start(become_skippable());

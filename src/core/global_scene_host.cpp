@@ -3,6 +3,9 @@
 #include <ctime>
 
 #include "assets/resource_generator.h"
+#include "assets/resource_getter.h"
+#include "assets/resource_setter.h"
+#include "assets/resource_setter_new.h"
 #include "assets/rom_verifier.h"
 #include "core/global.h"
 #include "core/settings.h"
@@ -15,7 +18,9 @@
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
 #include "engine/platform/trash.h"
+#include "engine/audio/audio_server.h"
 #include "engine/render/animation_player.h"
+#include "engine/render/camera2d.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/picture_rects.h"
 
@@ -225,6 +230,9 @@ void Global::take_screenshot() {
 void Global::per_frame_actions() {
     Input& in = Input::get();
     if (in.is_action_just_pressed("debug_reload")) {
+        ResourceSetter::cache.clear();
+        ResourceSetterNew::clear_cache();
+        ResourceGetter::cache.clear();
         if (Node* audio = get_tree()->get_root()->get_node_or_null(NodePath("AudioManager")))
             audio->set("current_level_theme", "");
         level_theme_changed.emit();
@@ -245,6 +253,14 @@ void Global::per_frame_actions() {
     }
 #endif
     if (in.is_action_just_pressed("ui_screenshot")) take_screenshot();
+
+    // Positional sounds are heard from the game camera.
+    auto* vp = dynamic_cast<Viewport*>(get_game_viewport());
+    Camera2D* cam = vp ? vp->get_camera_2d() : nullptr;
+    if (cam)
+        AudioServer::get().set_listener(cam->get_screen_center_position(), vp->get_visible_rect().size.x / 2.0);
+    else
+        AudioServer::get().clear_listener();
 }
 
 }  // namespace kestrin

@@ -60,6 +60,14 @@ void WindowChanger::window_mode_changed(int v) {
     else if (v == 1) apply_display([](DisplaySettings& s) { s.mode = DisplaySettings::Mode::BORDERLESS_FULLSCREEN; });
 }
 
+void WindowChanger::_ready() {
+    if (auto* root = dynamic_cast<Viewport*>(get_tree() ? get_tree()->get_root() : nullptr))
+        root->size_changed.connect(this, [this] {
+            // The centring area takes its new size as the frame lays out; follow it then.
+            call_deferred([this] { window_size_changed(int(Settings::get_int("video", "size", 1))); });
+        });
+}
+
 int WindowChanger::picture_width(int size_option, int area_width) {
     int target = size_option == 2 ? area_width : size_option == 1 ? 384 : 256;
     return std::min(target, area_width);
@@ -74,7 +82,9 @@ void WindowChanger::window_size_changed(int v) {
         dynamic_cast<Control*>(tree->get_root()->get_node_or_null(NodePath(Wrapper::VIEWPORT_CONTAINER_PATH)));
     auto* vp = dynamic_cast<Viewport*>(tree->get_root()->get_node_or_null(NodePath(Wrapper::GAME_VIEWPORT_PATH)));
     if (!area || !container || !vp) return;
-    int width = picture_width(v, int(std::floor(area->get_size().x)));
+    // The area the centring container is laid out in (its own size never drops below the
+    // picture it centres).
+    int width = picture_width(v, int(std::floor(area->get_parent_area_size().x)));
     Vector2i size = vp->get_size();
     vp->set_size({width, size.y});
     container->set_custom_minimum_size(Vector2(width, container->custom_minimum_size.y));

@@ -35,6 +35,8 @@ public:
     void set_value(const std::string& value_name, const eng::Variant& value);
     // Width of the game picture for a size option, given the centring area's width.
     static int picture_width(int size_option, int area_width);
+    // A new window size changes the centring area: the picture width is worked out again.
+    void _ready() override;
 };
 
 class AudioAdjuster : public eng::Node {

@@ -1,6 +1,8 @@
 #include "core/startup.h"
 
+#include "core/audio_manager.h"
 #include "core/global.h"
+#include "core/on_screen_controls.h"
 #include "core/save_manager.h"
 #include "core/service_hooks.h"
 #include "core/settings.h"
@@ -29,7 +31,9 @@ void start_services(SceneTree& tree) {
     if (auto font = ResourceLoader::load_as<Font>("Assets/Sprites/UI/Font.fnt")) Control::set_default_font(font);
     Node* root = tree.get_root();
     root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
+    root->add_child(new AudioManager());
     root->add_child(new SaveManager());
+    root->add_child(make_service<OnScreenControls>("Scenes/Prefabs/OnScreenControls"))->set_name("OnScreenControls");
     root->add_child(make_service<Settings>("Scenes/Prefabs/Settings"))->set_name("Settings");
     root->add_child(new DiscordManager());
     root->add_child(new GameBananaManager());

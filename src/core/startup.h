@@ -10,7 +10,7 @@ class SceneTree;
 
 namespace kestrin {
 
-// Creates Global, SaveManager, Settings and the service hooks under the tree's root, in that
+// Creates Global, AudioManager, SaveManager, OnScreenControls, Settings and the service hooks under the tree's root, in that
 // order; each runs its start-up steps as it enters the tree.
 void start_services(eng::SceneTree& tree);
 // Instances the first scene under the root and makes it current; false with an error logged

@@ -1,6 +1,7 @@
 // The synthesiser tools on tiny scripts: exact lengths, peaks, envelope levels, loop points,
 // and error messages that name the file and line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -248,8 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
 class ToolRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of two builds at the same time apart.
     dir_ = std::filesystem::temp_directory_path() /
-           ("content_sound_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("content_sound_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

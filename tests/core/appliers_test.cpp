@@ -7,6 +7,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/io/translation.h"
 #include "engine/platform/window_sdl.h"
+#include "engine/render/frame_presenter.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
 #include "engine/ui/control.h"
@@ -118,4 +119,23 @@ TEST_F(Appliers, VisualsTransitionStyleAndTextShadows) {
     DifficultySetter diff;
     diff.inf_lives_changed(1);
     EXPECT_EQ(Settings::get_int("difficulty", "inf_lives"), 1);
+}
+
+TEST_F(Appliers, PictureWidthFollowsTheWindow) {
+    // 1024 x 768 with elements scaled by 3.2: the centring area is 320 units wide, less than 384.
+    FramePresenter presenter(*static_cast<Viewport*>(h.tree().get_root()), display);
+    for (int i = 0; i < 3; ++i) {
+        h.step(1);
+        presenter.present(uint64_t(i));
+    }
+    auto* vp = h.tree().get_root()->get_node_as<Viewport>("Wrapper/CenterContainer/SubViewportContainer/GameViewport");
+    ASSERT_NE(vp, nullptr);
+    EXPECT_EQ(vp->get_size().x, 320);
+    display.set_window_size({1600, 480});  // 480 high: scale 2, an area of 800 units
+    for (int i = 3; i < 6; ++i) {
+        h.step(1);
+        presenter.present(uint64_t(i));
+    }
+    EXPECT_EQ(vp->get_size().x, 384);
+    EXPECT_EQ(vp->get_size().y, 240);
 }

@@ -8,6 +8,8 @@
 #include "engine/input/input_map.h"
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/wav_writer.h"
+#include "engine/render/animation_player.h"
 #include "engine/render/renderer.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
@@ -201,4 +203,25 @@ TEST_F(Startup, SceneStartedOnItsOwnKeepsGlobalAtTheRoot) {
     EXPECT_FALSE(global->game_viewport.is_valid());
     EXPECT_EQ(global->get_parent(), h.tree().get_root());
     EXPECT_TRUE(global->debugged_in);
+}
+
+TEST_F(Startup, FirstScreenSoundsComeFromThePacks) {
+    std::vector<int16_t> samples(4800, 1000);
+    ASSERT_TRUE(fs::write_user_file("resource_packs/Mine/Audio/SFX/Correct.wav", encode_wav(samples, 1, 48000)));
+    ASSERT_TRUE(fs::write_user_file("settings.cfg", "[visuals]\nresource_packs=[\"Mine\", \"BaseAssets\"]\n"));
+    boot();
+    h.step(3);
+    Node* first = h.tree().get_root()->get_node_or_null(
+        NodePath("Wrapper/CenterContainer/SubViewportContainer/GameViewport/Disclaimer"));
+    ASSERT_NE(first, nullptr);
+    auto* anim = dynamic_cast<AnimationPlayer*>(first->find_child("AnimationPlayer", true, false));
+    ASSERT_NE(anim, nullptr);
+    Ref<Animation> go = anim->get_animation("Go");
+    ASSERT_TRUE(go);
+    int audio = go->find_track(NodePath("Chime"), Animation::TrackType::AUDIO);
+    ASSERT_GE(audio, 0);
+    Ref<Resource> stream = go->audio_track_get_key_stream(audio, 0);
+    ASSERT_TRUE(stream);
+    EXPECT_NE(stream->get_path().find("resource_packs/Mine/Audio/SFX/Correct.wav"), std::string::npos)
+        << stream->get_path();
 }

@@ -79,92 +79,104 @@ void AudioPlayerCore::update(float gain_left, float gain_right, bool paused) {
     server.set_voice_paused(voice_, paused);
 }
 
+// The parts both players share ----------------------------------------------------------------
+
+// P is AudioStreamPlayer or AudioStreamPlayer2D; they differ only in their base class, their
+// gains (mix_gains) and the list they are kept in.
+template <class P>
+struct PlayerOps {
+    static void bind_common(ClassBuilder<P>& b) {
+        b.property("stream", &P::get_stream, &P::set_stream, PropertyHint::RESOURCE_TYPE, "AudioStream");
+        b.property("volume_db", &P::get_volume_db, &P::set_volume_db);
+        b.property("pitch_scale", &P::get_pitch_scale, &P::set_pitch_scale);
+        b.property("playing", &P::is_playing, &P::set_playing).storage = false;
+        b.property("autoplay", &P::is_autoplay_enabled, &P::set_autoplay);
+        b.property("stream_paused", &P::get_stream_paused, &P::set_stream_paused);
+    }
+    static void bind_methods(ClassBuilder<P>& b) {
+        b.property("bus", &P::get_bus, &P::set_bus);
+        b.method("play", &P::play, {0.0});
+        b.method("stop", &P::stop);
+        b.method("is_playing", &P::is_playing);
+        b.method("seek", &P::seek);
+        b.method("get_playback_position", &P::get_playback_position);
+        b.signal("finished", &P::finished);
+    }
+    static void set_stream(P& p, Ref<AudioStream> s) {
+        p.stop();
+        p.core_.stream = std::move(s);
+    }
+    static bool held(const P& p) { return p.core_.stream_paused || (p.is_inside_tree() && !p.can_process()); }
+    static void refresh(P& p) {
+        float l, r;
+        p.mix_gains(l, r);
+        p.core_.update(l, r, held(p));
+    }
+    static void play(P& p, double from_position) {
+        if (!p.is_inside_tree()) {
+            push_error(p.get_class() + " '" + p.get_name() + "': play() outside the scene tree");
+            return;
+        }
+        float l, r;
+        p.mix_gains(l, r);
+        ObjectRef<P> self(&p);
+        auto id = std::make_shared<AudioServer::VoiceId>(0);
+        p.core_.play(from_position, l, r, held(p), [self, id] {
+            if (auto* q = self.get()) on_finished(*q, *id);
+        });
+        *id = p.core_.voice();
+    }
+    static void on_finished(P& p, AudioServer::VoiceId voice) {
+        if (voice == 0 || p.core_.voice() != voice) return;  // a later play() took over
+        p.core_.release_voice();
+        p.finished.emit();
+    }
+    static void set_playing(P& p, bool on) {
+        if (!p.is_inside_tree()) {
+            p.core_.play_on_enter = on;
+            return;
+        }
+        if (on && !p.is_playing())
+            p.play();
+        else if (!on)
+            p.stop();
+    }
+    static void set_stream_paused(P& p, bool paused) {
+        p.core_.stream_paused = paused;
+        refresh(p);
+    }
+    static void enter(P& p, std::vector<P*>& list) {
+        list.push_back(&p);
+        if (p.core_.autoplay || p.core_.play_on_enter) p.play();
+        p.core_.play_on_enter = false;
+    }
+    static void exit(P& p, std::vector<P*>& list) {
+        p.stop();
+        forget(list, &p);
+    }
+};
+
 // AudioStreamPlayer ---------------------------------------------------------------------------
 
+using Ops = PlayerOps<AudioStreamPlayer>;
+
 void AudioStreamPlayer::bind(ClassBuilder<AudioStreamPlayer>& b) {
-    b.property("stream", &AudioStreamPlayer::get_stream, &AudioStreamPlayer::set_stream, PropertyHint::RESOURCE_TYPE,
-               "AudioStream");
-    b.property("volume_db", &AudioStreamPlayer::get_volume_db, &AudioStreamPlayer::set_volume_db);
-    b.property("pitch_scale", &AudioStreamPlayer::get_pitch_scale, &AudioStreamPlayer::set_pitch_scale);
-    b.property("playing", &AudioStreamPlayer::is_playing, &AudioStreamPlayer::set_playing).storage = false;
-    b.property("autoplay", &AudioStreamPlayer::is_autoplay_enabled, &AudioStreamPlayer::set_autoplay);
-    b.property("stream_paused", &AudioStreamPlayer::get_stream_paused, &AudioStreamPlayer::set_stream_paused);
-    b.property("bus", &AudioStreamPlayer::get_bus, &AudioStreamPlayer::set_bus);
-    b.method("play", &AudioStreamPlayer::play, {0.0});
-    b.method("stop", &AudioStreamPlayer::stop);
-    b.method("is_playing", &AudioStreamPlayer::is_playing);
-    b.method("seek", &AudioStreamPlayer::seek);
-    b.method("get_playback_position", &AudioStreamPlayer::get_playback_position);
-    b.signal("finished", &AudioStreamPlayer::finished);
+    Ops::bind_common(b);
+    Ops::bind_methods(b);
 }
 
 AudioStreamPlayer::AudioStreamPlayer() = default;
 AudioStreamPlayer::~AudioStreamPlayer() { forget(players(), this); }
 
-void AudioStreamPlayer::set_stream(Ref<AudioStream> s) {
-    stop();
-    core_.stream = std::move(s);
-}
-
-void AudioStreamPlayer::gains(float& left, float& right) const { left = right = db_to_linear(core_.volume_db); }
-
-bool AudioStreamPlayer::held() const { return core_.stream_paused || (is_inside_tree() && !can_process()); }
-
-void AudioStreamPlayer::refresh() {
-    float l, r;
-    gains(l, r);
-    core_.update(l, r, held());
-}
-
-void AudioStreamPlayer::play(double from_position) {
-    if (!is_inside_tree()) {
-        push_error("AudioStreamPlayer '" + get_name() + "': play() outside the scene tree");
-        return;
-    }
-    float l, r;
-    gains(l, r);
-    ObjectRef<AudioStreamPlayer> self(this);
-    auto id = std::make_shared<AudioServer::VoiceId>(0);
-    core_.play(from_position, l, r, held(), [self, id] {
-        if (auto* p = self.get()) p->on_finished(*id);
-    });
-    *id = core_.voice();
-}
-
-void AudioStreamPlayer::on_finished(AudioServer::VoiceId voice) {
-    if (voice == 0 || core_.voice() != voice) return;  // a later play() took over
-    core_.release_voice();
-    finished.emit();
-}
-
+void AudioStreamPlayer::set_stream(Ref<AudioStream> s) { Ops::set_stream(*this, std::move(s)); }
+void AudioStreamPlayer::mix_gains(float& left, float& right) const { left = right = db_to_linear(core_.volume_db); }
+void AudioStreamPlayer::refresh() { Ops::refresh(*this); }
+void AudioStreamPlayer::play(double from_position) { Ops::play(*this, from_position); }
 void AudioStreamPlayer::stop() { core_.stop(); }
-
-void AudioStreamPlayer::set_playing(bool p) {
-    if (!is_inside_tree()) {
-        core_.play_on_enter = p;
-        return;
-    }
-    if (p && !is_playing())
-        play();
-    else if (!p)
-        stop();
-}
-
-void AudioStreamPlayer::set_stream_paused(bool p) {
-    core_.stream_paused = p;
-    refresh();
-}
-
-void AudioStreamPlayer::_enter_tree() {
-    players().push_back(this);
-    if (core_.autoplay || core_.play_on_enter) play();
-    core_.play_on_enter = false;
-}
-
-void AudioStreamPlayer::_exit_tree() {
-    stop();
-    forget(players(), this);
-}
+void AudioStreamPlayer::set_playing(bool p) { Ops::set_playing(*this, p); }
+void AudioStreamPlayer::set_stream_paused(bool p) { Ops::set_stream_paused(*this, p); }
+void AudioStreamPlayer::_enter_tree() { Ops::enter(*this, players()); }
+void AudioStreamPlayer::_exit_tree() { Ops::exit(*this, players()); }
 
 void AudioStreamPlayer::update_all() {
     for (auto* p : std::vector<AudioStreamPlayer*>(players())) p->refresh();
@@ -173,33 +185,20 @@ void AudioStreamPlayer::update_all() {
 
 // AudioStreamPlayer2D -------------------------------------------------------------------------
 
+using Ops2D = PlayerOps<AudioStreamPlayer2D>;
+
 void AudioStreamPlayer2D::bind(ClassBuilder<AudioStreamPlayer2D>& b) {
-    b.property("stream", &AudioStreamPlayer2D::get_stream, &AudioStreamPlayer2D::set_stream,
-               PropertyHint::RESOURCE_TYPE, "AudioStream");
-    b.property("volume_db", &AudioStreamPlayer2D::get_volume_db, &AudioStreamPlayer2D::set_volume_db);
-    b.property("pitch_scale", &AudioStreamPlayer2D::get_pitch_scale, &AudioStreamPlayer2D::set_pitch_scale);
-    b.property("playing", &AudioStreamPlayer2D::is_playing, &AudioStreamPlayer2D::set_playing).storage = false;
-    b.property("autoplay", &AudioStreamPlayer2D::is_autoplay_enabled, &AudioStreamPlayer2D::set_autoplay);
-    b.property("stream_paused", &AudioStreamPlayer2D::get_stream_paused, &AudioStreamPlayer2D::set_stream_paused);
+    Ops2D::bind_common(b);
     b.property("max_distance", &AudioStreamPlayer2D::max_distance, PropertyHint::RANGE, "1,100000");
     b.property("attenuation", &AudioStreamPlayer2D::attenuation);
     b.property("panning_strength", &AudioStreamPlayer2D::panning_strength, PropertyHint::RANGE, "0,3");
-    b.property("bus", &AudioStreamPlayer2D::get_bus, &AudioStreamPlayer2D::set_bus);
-    b.method("play", &AudioStreamPlayer2D::play, {0.0});
-    b.method("stop", &AudioStreamPlayer2D::stop);
-    b.method("is_playing", &AudioStreamPlayer2D::is_playing);
-    b.method("seek", &AudioStreamPlayer2D::seek);
-    b.method("get_playback_position", &AudioStreamPlayer2D::get_playback_position);
-    b.signal("finished", &AudioStreamPlayer2D::finished);
+    Ops2D::bind_methods(b);
 }
 
 AudioStreamPlayer2D::AudioStreamPlayer2D() = default;
 AudioStreamPlayer2D::~AudioStreamPlayer2D() { forget(players_2d(), this); }
 
-void AudioStreamPlayer2D::set_stream(Ref<AudioStream> s) {
-    stop();
-    core_.stream = std::move(s);
-}
+void AudioStreamPlayer2D::set_stream(Ref<AudioStream> s) { Ops2D::set_stream(*this, std::move(s)); }
 
 void AudioStreamPlayer2D::get_pan_gains(float& left, float& right) const {
     left = right = 1.0f;
@@ -217,64 +216,18 @@ void AudioStreamPlayer2D::get_pan_gains(float& left, float& right) const {
     right = float(gain * std::min(1.0, 1.0 + pan));
 }
 
-bool AudioStreamPlayer2D::held() const { return core_.stream_paused || (is_inside_tree() && !can_process()); }
-
-void AudioStreamPlayer2D::refresh() {
-    float l, r;
-    get_pan_gains(l, r);
+void AudioStreamPlayer2D::mix_gains(float& left, float& right) const {
+    get_pan_gains(left, right);
     float v = db_to_linear(core_.volume_db);
-    core_.update(l * v, r * v, held());
+    left *= v;
+    right *= v;
 }
-
-void AudioStreamPlayer2D::play(double from_position) {
-    if (!is_inside_tree()) {
-        push_error("AudioStreamPlayer2D '" + get_name() + "': play() outside the scene tree");
-        return;
-    }
-    float l, r;
-    get_pan_gains(l, r);
-    float v = db_to_linear(core_.volume_db);
-    ObjectRef<AudioStreamPlayer2D> self(this);
-    auto id = std::make_shared<AudioServer::VoiceId>(0);
-    core_.play(from_position, l * v, r * v, held(), [self, id] {
-        if (auto* p = self.get()) p->on_finished(*id);
-    });
-    *id = core_.voice();
-}
-
-void AudioStreamPlayer2D::on_finished(AudioServer::VoiceId voice) {
-    if (voice == 0 || core_.voice() != voice) return;
-    core_.release_voice();
-    finished.emit();
-}
-
+void AudioStreamPlayer2D::refresh() { Ops2D::refresh(*this); }
+void AudioStreamPlayer2D::play(double from_position) { Ops2D::play(*this, from_position); }
 void AudioStreamPlayer2D::stop() { core_.stop(); }
-
-void AudioStreamPlayer2D::set_playing(bool p) {
-    if (!is_inside_tree()) {
-        core_.play_on_enter = p;
-        return;
-    }
-    if (p && !is_playing())
-        play();
-    else if (!p)
-        stop();
-}
-
-void AudioStreamPlayer2D::set_stream_paused(bool p) {
-    core_.stream_paused = p;
-    refresh();
-}
-
-void AudioStreamPlayer2D::_enter_tree() {
-    players_2d().push_back(this);
-    if (core_.autoplay || core_.play_on_enter) play();
-    core_.play_on_enter = false;
-}
-
-void AudioStreamPlayer2D::_exit_tree() {
-    stop();
-    forget(players_2d(), this);
-}
+void AudioStreamPlayer2D::set_playing(bool p) { Ops2D::set_playing(*this, p); }
+void AudioStreamPlayer2D::set_stream_paused(bool p) { Ops2D::set_stream_paused(*this, p); }
+void AudioStreamPlayer2D::_enter_tree() { Ops2D::enter(*this, players_2d()); }
+void AudioStreamPlayer2D::_exit_tree() { Ops2D::exit(*this, players_2d()); }
 
 }  // namespace eng

@@ -94,12 +94,13 @@ public:
     // through AudioServer's update hook before advancing the mix.
     static void update_all();
 
-protected:
+private:
+    template <class>
+    friend struct PlayerOps;
     AudioPlayerCore core_;
-    virtual void gains(float& left, float& right) const;
-    bool held() const;
+    // Left and right gains of the voice (volume included).
+    void mix_gains(float& left, float& right) const;
     void refresh();
-    void on_finished(AudioServer::VoiceId voice);
 };
 
 class AudioStreamPlayer2D : public Node2D {
@@ -146,10 +147,11 @@ public:
 
 private:
     friend class AudioStreamPlayer;
+    template <class>
+    friend struct PlayerOps;
     AudioPlayerCore core_;
-    bool held() const;
+    void mix_gains(float& left, float& right) const;
     void refresh();
-    void on_finished(AudioServer::VoiceId voice);
 };
 
 }  // namespace eng

@@ -193,14 +193,28 @@ void Dictionary::detach() {
     if (data_.use_count() > 1) data_ = std::make_shared<Impl>(*data_);
 }
 static int64_t dict_find(const Dictionary::Impl& d, const Variant& key) {
-    for (size_t i = 0; i < d.keys.size(); ++i)
-        if (d.keys[i] == key && d.keys[i].type() == key.type()) return int64_t(i);
-    // Numbers of the other kind match as a fallback (1 finds the key 1.0).
-    if (key.is_num())
-        for (size_t i = 0; i < d.keys.size(); ++i)
-            if (d.keys[i] == key) return int64_t(i);
-    return -1;
+    auto [a, b] = d.index.equal_range(key.hash());
+    int64_t loose = -1;
+    int64_t best = -1;
+    for (auto it = a; it != b; ++it) {
+        const Variant& k = d.keys[it->second];
+        if (!(k == key)) continue;
+        // The key of the same kind wins; a number of the other kind (1 for 1.0) is the fallback.
+        if (k.type() == key.type()) {
+            if (best < 0 || int64_t(it->second) < best) best = int64_t(it->second);
+        } else if (loose < 0 || int64_t(it->second) < loose) {
+            loose = int64_t(it->second);
+        }
+    }
+    return best >= 0 ? best : loose;
 }
+
+static void dict_reindex(Dictionary::Impl& d) {
+    d.index.clear();
+    d.index.reserve(d.keys.size());
+    for (size_t i = 0; i < d.keys.size(); ++i) d.index.emplace(d.keys[i].hash(), uint32_t(i));
+}
+
 size_t Dictionary::size() const { return data_->keys.size(); }
 bool Dictionary::has(const Variant& key) const { return dict_find(*data_, key) >= 0; }
 const Variant& Dictionary::get(const Variant& key) const {
@@ -215,6 +229,7 @@ Variant& Dictionary::operator[](const Variant& key) {
     detach();
     int64_t i = dict_find(*data_, key);
     if (i >= 0) return data_->values[size_t(i)];
+    data_->index.emplace(key.hash(), uint32_t(data_->keys.size()));
     data_->keys.push_back(key);
     data_->values.emplace_back();
     return data_->values.back();
@@ -226,6 +241,7 @@ bool Dictionary::erase(const Variant& key) {
     detach();
     data_->keys.erase(data_->keys.begin() + i);
     data_->values.erase(data_->values.begin() + i);
+    dict_reindex(*data_);
     return true;
 }
 void Dictionary::clear() { data_ = std::make_shared<Impl>(); }

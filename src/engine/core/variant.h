@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -220,6 +221,9 @@ private:
 struct Dictionary::Impl {
     std::vector<Variant> keys;
     std::vector<Variant> values;
+    // Positions by key hash, so lookups stay fast in large documents (numbers hash by value,
+    // so 1 and 1.0 share a bucket).
+    std::unordered_multimap<size_t, uint32_t> index;
 };
 
 struct VariantHasher {

@@ -23,13 +23,13 @@ void Area2D::bind(ClassBuilder<Area2D>& b) {
 void Area2D::set_monitoring(bool on) {
     if (on == monitoring_) return;
     monitoring_ = on;
-    if (PhysicsSpace* sp = get_space()) sp->area_flags_changed(this, !on);
+    if (PhysicsSpace* sp = get_space()) sp->area_flags_changed(this, !on, false);
 }
 
 void Area2D::set_monitorable(bool on) {
     if (on == monitorable_) return;
     monitorable_ = on;
-    if (PhysicsSpace* sp = get_space()) sp->area_flags_changed(this, !on);
+    if (PhysicsSpace* sp = get_space()) sp->area_flags_changed(this, false, !on);
 }
 
 std::vector<Node2D*> Area2D::get_overlapping_bodies() const {

@@ -10,17 +10,24 @@ ENG_REGISTER(CollisionShape2D)
 ENG_REGISTER(CollisionPolygon2D)
 
 namespace {
-// The node's names from the top of its tree (it may not have entered the tree yet).
+// The node's names from the top of its tree (it may not have entered the tree yet), and the
+// scene file it came from when it was instanced from one.
 std::string node_label(const Node* n) {
     std::string label = n->get_name();
-    for (const Node* p = n->get_parent(); p && p->get_parent(); p = p->get_parent()) label = p->get_name() + "/" + label;
+    for (const Node* p = n->get_parent(); p && p->get_parent(); p = p->get_parent())
+        label = p->get_name() + "/" + label;
+    label = "'" + label + "'";
+    for (const Node* o = n; o; o = o->get_owner())
+        if (!o->get_scene_file_path().empty()) return label + " (scene " + o->get_scene_file_path() + ")";
     return label;
 }
 }  // namespace
 
 void CollisionObject2D::bind(ClassBuilder<CollisionObject2D>& b) {
-    b.property("collision_layer", &CollisionObject2D::get_collision_layer, &CollisionObject2D::set_collision_layer);
-    b.property("collision_mask", &CollisionObject2D::get_collision_mask, &CollisionObject2D::set_collision_mask);
+    b.property("collision_layer", &CollisionObject2D::get_collision_layer,
+               &CollisionObject2D::set_collision_layer);
+    b.property("collision_mask", &CollisionObject2D::get_collision_mask,
+               &CollisionObject2D::set_collision_mask);
     b.method("get_collision_layer_value", &CollisionObject2D::get_collision_layer_value);
     b.method("set_collision_layer_value", &CollisionObject2D::set_collision_layer_value);
     b.method("get_collision_mask_value", &CollisionObject2D::get_collision_mask_value);
@@ -145,8 +152,12 @@ void CollisionShape2D::set_position(const Vector2& p) {
     Node2D::set_position(p);
     notify();
 }
-void CollisionShape2D::_enter_tree() { notify(); }
-void CollisionShape2D::_exit_tree() { notify(true); }
+void CollisionShape2D::_enter_tree() {
+    notify();
+}
+void CollisionShape2D::_exit_tree() {
+    notify(true);
+}
 
 void CollisionShape2D::append_pieces(int index, std::vector<LocalShape>& out) const {
     if (disabled_ || !shape_) return;
@@ -154,7 +165,7 @@ void CollisionShape2D::append_pieces(int index, std::vector<LocalShape>& out) co
     std::string err;
     if (!shape_->get_convex(pieces, err)) {
         if (err != last_error_) {
-            push_error("CollisionShape2D '" + node_label(this) + "': " + err + "; it collides with nothing");
+            push_error("CollisionShape2D " + node_label(this) + ": " + err + "; it collides with nothing");
             last_error_ = err;
         }
         return;
@@ -199,8 +210,8 @@ void CollisionPolygon2D::set_polygon(const std::vector<Vector2>& p) {
 void CollisionPolygon2D::set_polygon_variant(const Variant& v) {
     std::vector<Vector2> pts;
     if (!variant_to_points(v, pts)) {
-        push_error("CollisionPolygon2D '" + node_label(this) + "': polygon must be a list of [x, y] pairs, got " +
-                   v.to_string());
+        push_error("CollisionPolygon2D " + node_label(this) +
+                   ": polygon must be a list of [x, y] pairs, got " + v.to_string());
         pts.clear();
     }
     set_polygon(pts);
@@ -227,8 +238,12 @@ void CollisionPolygon2D::set_position(const Vector2& p) {
     Node2D::set_position(p);
     notify();
 }
-void CollisionPolygon2D::_enter_tree() { notify(); }
-void CollisionPolygon2D::_exit_tree() { notify(true); }
+void CollisionPolygon2D::_enter_tree() {
+    notify();
+}
+void CollisionPolygon2D::_exit_tree() {
+    notify(true);
+}
 
 void CollisionPolygon2D::append_pieces(int index, std::vector<LocalShape>& out) const {
     if (disabled_ || polygon_.empty()) return;
@@ -245,14 +260,14 @@ void CollisionPolygon2D::append_pieces(int index, std::vector<LocalShape>& out) 
             c.count = 2;
             pieces.push_back(c);
         }
-        if (pieces.empty()) err = "segment chain of " + std::to_string(polygon_.size()) + " points has no length";
+        if (pieces.empty())
+            err = "segment chain of " + std::to_string(polygon_.size()) + " points has no length";
     } else if (!geom::decompose_polygon(polygon_.data(), int(polygon_.size()), pieces)) {
-        err = "polygon of " + std::to_string(polygon_.size()) +
-              " points has no area or crossing edges";
+        err = "polygon of " + std::to_string(polygon_.size()) + " points has no area or crossing edges";
     }
     if (!err.empty()) {
         if (err != last_error_) {
-            push_error("CollisionPolygon2D '" + node_label(this) + "': " + err + "; it collides with nothing");
+            push_error("CollisionPolygon2D " + node_label(this) + ": " + err + "; it collides with nothing");
             last_error_ = err;
         }
         return;

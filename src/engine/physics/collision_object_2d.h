@@ -24,7 +24,7 @@ class PhysicsSpace;
 // One convex piece of an object's shapes, in the object's own coordinates.
 struct LocalShape {
     geom::Convex convex;
-    int shape_index = 0;       // index of the CollisionShape2D/CollisionPolygon2D child
+    int shape_index = 0;  // index of the CollisionShape2D/CollisionPolygon2D child
     bool one_way = false;
     double one_way_margin = 1.0;
     Vector2 one_way_up{0, -1};  // in the object's coordinates

@@ -29,12 +29,18 @@ KinematicCollision to_collision(const MotionResult& r) {
     return c;
 }
 
-double angle_between(const Vector2& a, const Vector2& b) { return std::acos(std::clamp(a.dot(b), -1.0, 1.0)); }
+double angle_between(const Vector2& a, const Vector2& b) {
+    return std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+}
 
 }  // namespace
 
-Node2D* KinematicCollision::get_collider() const { return dynamic_cast<Node2D*>(ObjectDB::get(collider_id)); }
-double KinematicCollision::get_angle(const Vector2& up) const { return angle_between(normal, up.normalized()); }
+Node2D* KinematicCollision::get_collider() const {
+    return dynamic_cast<Node2D*>(ObjectDB::get(collider_id));
+}
+double KinematicCollision::get_angle(const Vector2& up) const {
+    return angle_between(normal, up.normalized());
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -298,16 +304,14 @@ bool CharacterBody2D::move_and_slide() {
             on_ceiling_ |= ceiling_before;
 
             if (on_floor_ && floor_stop_on_slope && (velocity.normalized() + up).length() < 0.01) {
-                if (r.travel.length() <= safe_margin + CMP_EPSILON)
-                    move_global(-r.travel);
+                if (r.travel.length() <= safe_margin + CMP_EPSILON) move_global(-r.travel);
                 velocity = Vector2();
                 motion = Vector2();
                 break;
             }
             if (r.remainder.is_zero_approx()) break;
             if (floor_block_on_wall && is_wall && was_on_floor && !on_floor_ && velocity.dot(up) <= 0) {
-                if (r.travel.length() <= safe_margin + CMP_EPSILON)
-                    move_global(-r.travel);
+                if (r.travel.length() <= safe_margin + CMP_EPSILON) move_global(-r.travel);
                 snap_to_floor(true, false);
                 motion = Vector2();
                 break;

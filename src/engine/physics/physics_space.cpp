@@ -19,7 +19,7 @@ struct PhysicsSpace::ObjectRec {
     std::vector<uint32_t> colliders;
     Transform2D xform;
     bool pending = false;
-    bool reset = false;
+    uint8_t reset = 0;  // RESET_OWN: its own overlaps end; RESET_OTHERS: it leaves every area
     bool teleported = false;
     Vector2 velocity;
     Vector2 last_origin;
@@ -66,21 +66,33 @@ int cell_of(double v) {
     if (!(c < 536870912.0)) return 536870912;
     return int(c);
 }
-int64_t key_of(int x, int y) { return (int64_t(x) << 32) ^ int64_t(uint32_t(y)); }
+int64_t key_of(int x, int y) {
+    return (int64_t(x) << 32) ^ int64_t(uint32_t(y));
+}
 
 bool boxes_touch(const Rect2& a, const Rect2& b) {
     return a.position.x <= b.position.x + b.size.x && b.position.x <= a.position.x + a.size.x &&
            a.position.y <= b.position.y + b.size.y && b.position.y <= a.position.y + a.size.y;
 }
-bool box_finite(const Rect2& r) { return r.position.is_finite() && r.size.is_finite(); }
+bool box_finite(const Rect2& r) {
+    return r.position.is_finite() && r.size.is_finite();
+}
 
-bool contains_id(const std::vector<ObjectID>& v, ObjectID id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+bool contains_id(const std::vector<ObjectID>& v, ObjectID id) {
+    return std::find(v.begin(), v.end(), id) != v.end();
+}
 
 }  // namespace
 
-Node2D* MotionResult::get_collider() const { return dynamic_cast<Node2D*>(ObjectDB::get(collider_id)); }
-Node2D* RayResult::get_collider() const { return dynamic_cast<Node2D*>(ObjectDB::get(collider_id)); }
-Node2D* ShapeQueryResult::get_collider() const { return dynamic_cast<Node2D*>(ObjectDB::get(collider_id)); }
+Node2D* MotionResult::get_collider() const {
+    return dynamic_cast<Node2D*>(ObjectDB::get(collider_id));
+}
+Node2D* RayResult::get_collider() const {
+    return dynamic_cast<Node2D*>(ObjectDB::get(collider_id));
+}
+Node2D* ShapeQueryResult::get_collider() const {
+    return dynamic_cast<Node2D*>(ObjectDB::get(collider_id));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Life of a space
@@ -118,13 +130,17 @@ PhysicsSpace* PhysicsSpace::for_node(const Node* node, bool create) {
 PhysicsSpace::PhysicsSpace(SceneTree* tree) : tree_id_(tree->get_instance_id()), tree_(tree) {}
 PhysicsSpace::~PhysicsSpace() = default;
 
-SceneTree* PhysicsSpace::get_tree() const { return ObjectDB::get(tree_id_) ? tree_ : nullptr; }
+SceneTree* PhysicsSpace::get_tree() const {
+    return ObjectDB::get(tree_id_) ? tree_ : nullptr;
+}
 bool PhysicsSpace::in_tick() const {
     SceneTree* t = get_tree();
     return t && t->is_in_physics_frame();
 }
 
-void PhysicsSpace::add_user() { ++users_; }
+void PhysicsSpace::add_user() {
+    ++users_;
+}
 void PhysicsSpace::remove_user() {
     --users_;
     release_if_unused();
@@ -264,8 +280,8 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
     for (Node* child : r.obj->get_children())
         if (auto* n2 = dynamic_cast<Node2D*>(child);
             n2 && (dynamic_cast<CollisionShape2D*>(child) || dynamic_cast<CollisionPolygon2D*>(child)))
-            r.shape_nodes.push_back({ObjectRef<Node2D>(n2), n2->get_position(), n2->get_scale(), n2->get_rotation(),
-                                     n2->get_skew()});
+            r.shape_nodes.push_back({ObjectRef<Node2D>(n2), n2->get_position(), n2->get_scale(),
+                                     n2->get_rotation(), n2->get_skew()});
     for (const LocalShape& s : shapes) {
         uint32_t id = alloc_collider();
         Collider& c = colliders_[id];
@@ -288,7 +304,9 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
     }
 }
 
-void PhysicsSpace::refresh_world(ObjectRec& r) { refresh_world(r, r.obj->get_global_transform()); }
+void PhysicsSpace::refresh_world(ObjectRec& r) {
+    refresh_world(r, r.obj->get_global_transform());
+}
 
 void PhysicsSpace::refresh_world(ObjectRec& r, const Transform2D& gt) {
     r.xform = gt;
@@ -326,7 +344,8 @@ void PhysicsSpace::remove_object(CollisionObject2D* o, bool emit) {
     if (emit) {
         leave_all_overlaps(*r);
     } else {
-        for (ObjectRec* a : order_) std::erase_if(a->overlaps, [id](const ObjectRec::Overlap& ov) { return ov.id == id; });
+        for (ObjectRec* a : order_)
+            std::erase_if(a->overlaps, [id](const ObjectRec::Overlap& ov) { return ov.id == id; });
     }
     r = rec_of(o);  // handlers may have run
     if (!r) return;
@@ -340,7 +359,7 @@ void PhysicsSpace::remove_object(CollisionObject2D* o, bool emit) {
 void PhysicsSpace::object_changed(CollisionObject2D* o, bool reset_overlaps) {
     ObjectRec* r = rec_of(o);
     if (!r) return;
-    if (reset_overlaps) r->reset = true;
+    if (reset_overlaps) r->reset |= RESET_OWN | RESET_OTHERS;
     if (!r->pending) {
         r->pending = true;
         dirty_objects_.push_back(r->id);
@@ -350,8 +369,8 @@ void PhysicsSpace::object_changed(CollisionObject2D* o, bool reset_overlaps) {
 void PhysicsSpace::object_moved(CollisionObject2D* o) {
     ObjectRec* r = rec_of(o);
     if (!r) return;
-    if (r->kind == CollisionObject2D::Kind::ANIMATABLE && static_cast<AnimatableBody2D*>(o)->sync_to_physics &&
-        in_tick())
+    if (r->kind == CollisionObject2D::Kind::ANIMATABLE &&
+        static_cast<AnimatableBody2D*>(o)->sync_to_physics && in_tick())
         return;
     refresh_world(*r);
 }
@@ -359,13 +378,17 @@ void PhysicsSpace::object_moved(CollisionObject2D* o) {
 void PhysicsSpace::object_moved_to(CollisionObject2D* o, const Transform2D& global) {
     ObjectRec* r = rec_of(o);
     if (!r) return;
-    if (r->kind == CollisionObject2D::Kind::ANIMATABLE && static_cast<AnimatableBody2D*>(o)->sync_to_physics &&
-        in_tick())
+    if (r->kind == CollisionObject2D::Kind::ANIMATABLE &&
+        static_cast<AnimatableBody2D*>(o)->sync_to_physics && in_tick())
         return;
     refresh_world(*r, global);
 }
 
-void PhysicsSpace::area_flags_changed(Area2D* a, bool turned_off) { object_changed(a, turned_off); }
+void PhysicsSpace::area_flags_changed(Area2D* a, bool monitoring_off, bool monitorable_off) {
+    object_changed(a, false);
+    if (ObjectRec* r = rec_of(a))
+        r->reset |= (monitoring_off ? RESET_OWN : 0) | (monitorable_off ? RESET_OTHERS : 0);
+}
 
 void PhysicsSpace::add_grid(TileMapLayer* layer) {
     if (!layer || std::find(grids_.begin(), grids_.end(), layer) != grids_.end()) return;
@@ -407,16 +430,18 @@ void PhysicsSpace::remove_notifier(VisibleOnScreenNotifier2D* n) {
     release_if_unused();
 }
 
-void PhysicsSpace::leave_all_overlaps(ObjectRec& r) {
+void PhysicsSpace::leave_all_overlaps(ObjectRec& r, uint8_t which) {
     struct Exit {
         ObjectID area, other;
         bool other_is_area;
     };
     std::vector<Exit> exits;
-    for (const auto& ov : r.overlaps) exits.push_back({r.id, ov.id, ov.is_area});
-    r.overlaps.clear();
+    if (which & RESET_OWN) {
+        for (const auto& ov : r.overlaps) exits.push_back({r.id, ov.id, ov.is_area});
+        r.overlaps.clear();
+    }
     for (ObjectRec* a : order_) {
-        if (a == &r) continue;
+        if (a == &r || !(which & RESET_OTHERS)) continue;
         auto n = std::erase_if(a->overlaps, [&](const ObjectRec::Overlap& ov) { return ov.id == r.id; });
         if (n) exits.push_back({a->id, r.id, r.kind == CollisionObject2D::Kind::AREA});
     }
@@ -440,7 +465,8 @@ bool PhysicsSpace::pair_allowed(const CollisionObject2D* body, const std::vector
     if (c.is_area || c.node == body) return false;
     if (!(body->get_collision_mask() & c.layer)) return false;
     if (!exclude.empty() && contains_id(exclude, c.node_id)) return false;
-    if (body_exceptions && !body_exceptions->empty() && contains_id(*body_exceptions, c.node_id)) return false;
+    if (body_exceptions && !body_exceptions->empty() && contains_id(*body_exceptions, c.node_id))
+        return false;
     if (c.body && !c.body->collision_exception_ids().empty() &&
         c.body->has_collision_exception_with(body->get_instance_id()))
         return false;
@@ -452,7 +478,8 @@ Vector2 PhysicsSpace::get_body_velocity(ObjectID id) const {
     if (it == objects_.end()) return Vector2();
     const ObjectRec& r = *it->second;
     if (r.kind == CollisionObject2D::Kind::ANIMATABLE) return r.velocity;
-    if (r.kind == CollisionObject2D::Kind::STATIC) return static_cast<StaticBody2D*>(r.obj)->constant_linear_velocity;
+    if (r.kind == CollisionObject2D::Kind::STATIC)
+        return static_cast<StaticBody2D*>(r.obj)->constant_linear_velocity;
     return Vector2();
 }
 
@@ -485,10 +512,11 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
     const std::vector<ObjectID>* body_ex = as_body ? &as_body->collision_exception_ids() : nullptr;
     std::erase_if(cands, [&](const Collider* c) { return !pair_allowed(q.body, body_ex, *c, q.exclude); });
     std::stable_sort(cands.begin(), cands.end(), [](const Collider* a, const Collider* b) {
-        return a->order != b->order ? a->order < b->order
-                                    : (a->shape != b->shape ? a->shape < b->shape
-                                                            : (a->cell.x != b->cell.x ? a->cell.x < b->cell.x
-                                                                                      : a->cell.y < b->cell.y));
+        return a->order != b->order
+                   ? a->order < b->order
+                   : (a->shape != b->shape
+                          ? a->shape < b->shape
+                          : (a->cell.x != b->cell.x ? a->cell.x < b->cell.x : a->cell.y < b->cell.y));
     });
 
     auto valid_depth = [&](const Collider& c) {
@@ -592,8 +620,9 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
     out.travel = recover + safe_motion;
     out.remainder = motion - safe_motion;
     out.normal = best->imp.normal;
-    out.depth = best->imp.started_inside ? geom::penetrate(shapes[best->shape].translated(recover), best->c->world).depth
-                                         : 0.0;
+    out.depth = best->imp.started_inside
+                    ? geom::penetrate(shapes[best->shape].translated(recover), best->c->world).depth
+                    : 0.0;
     geom::Convex at = shapes[best->shape].translated(out.travel);
     out.point = at.support(-out.normal);
     out.collider_id = best->c->node_id;
@@ -608,8 +637,9 @@ bool PhysicsSpace::test_motion(const MotionQuery& q, MotionResult& out) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-RayResult PhysicsSpace::intersect_ray(const Vector2& from, const Vector2& to, uint32_t mask, bool bodies, bool areas,
-                                      const std::vector<ObjectID>& exclude, bool hit_from_inside) {
+RayResult PhysicsSpace::intersect_ray(const Vector2& from, const Vector2& to, uint32_t mask, bool bodies,
+                                      bool areas, const std::vector<ObjectID>& exclude,
+                                      bool hit_from_inside) {
     if (!in_tick() && (!dirty_objects_.empty() || !dirty_grids_.empty())) apply_pending();
     RayResult r;
     if (!from.is_finite() || !to.is_finite()) return r;
@@ -640,8 +670,8 @@ RayResult PhysicsSpace::intersect_ray(const Vector2& from, const Vector2& to, ui
     return r;
 }
 
-std::vector<ShapeQueryResult> PhysicsSpace::intersect_shape(const geom::Convex& shape, uint32_t mask, bool bodies,
-                                                            bool areas, int max_results,
+std::vector<ShapeQueryResult> PhysicsSpace::intersect_shape(const geom::Convex& shape, uint32_t mask,
+                                                            bool bodies, bool areas, int max_results,
                                                             const std::vector<ObjectID>& exclude) {
     if (!in_tick() && (!dirty_objects_.empty() || !dirty_grids_.empty())) apply_pending();
     std::vector<ShapeQueryResult> res;
@@ -657,8 +687,9 @@ std::vector<ShapeQueryResult> PhysicsSpace::intersect_shape(const geom::Convex& 
     return res;
 }
 
-std::vector<ShapeQueryResult> PhysicsSpace::intersect_point(const Vector2& p, uint32_t mask, bool bodies, bool areas,
-                                                            int max_results, const std::vector<ObjectID>& exclude) {
+std::vector<ShapeQueryResult> PhysicsSpace::intersect_point(const Vector2& p, uint32_t mask, bool bodies,
+                                                            bool areas, int max_results,
+                                                            const std::vector<ObjectID>& exclude) {
     geom::Convex pt;
     pt.count = 1;
     pt.pts[0] = p;
@@ -720,7 +751,8 @@ void PhysicsSpace::update_areas() {
                             break;
                         }
                     if (known) continue;
-                    if (geom::overlaps(mine.world, c->world)) now.push_back({c->node_id, c->order, c->is_area});
+                    if (geom::overlaps(mine.world, c->world))
+                        now.push_back({c->node_id, c->order, c->is_area});
                 }
             }
             std::sort(now.begin(), now.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
@@ -730,7 +762,8 @@ void PhysicsSpace::update_areas() {
             if (!still) events.push_back({r->id, old.id, old.is_area, false});
         }
         for (const auto& n : now) {
-            bool was = std::any_of(r->overlaps.begin(), r->overlaps.end(), [&](const auto& o) { return o.id == n.id; });
+            bool was = std::any_of(r->overlaps.begin(), r->overlaps.end(),
+                                   [&](const auto& o) { return o.id == n.id; });
             if (!was) events.push_back({r->id, n.id, n.is_area, true});
         }
         r->overlaps = now;
@@ -749,7 +782,9 @@ void PhysicsSpace::update_areas() {
     }
 }
 
-void PhysicsSpace::set_view_provider(ViewProvider p) { view_provider() = std::move(p); }
+void PhysicsSpace::set_view_provider(ViewProvider p) {
+    view_provider() = std::move(p);
+}
 
 bool PhysicsSpace::get_view_rect(const Node* node, Rect2& out) const {
     if (view_provider() && view_provider()(node, out)) return true;
@@ -797,8 +832,9 @@ void PhysicsSpace::apply_pending() {
         ObjectRec& r = *it->second;
         r.pending = false;
         if (r.reset) {
-            r.reset = false;
-            leave_all_overlaps(r);
+            uint8_t which = r.reset;
+            r.reset = 0;
+            leave_all_overlaps(r, which);
         }
         auto again = objects_.find(id);
         if (again != objects_.end()) rebuild(*again->second);
@@ -811,7 +847,9 @@ void PhysicsSpace::apply_pending() {
             g->apply_pending_changes();
 }
 
-void PhysicsSpace::flush_changes() { apply_pending(); }
+void PhysicsSpace::flush_changes() {
+    apply_pending();
+}
 
 void PhysicsSpace::poll_shape_nodes() {
     for (ObjectRec* r : order_) {

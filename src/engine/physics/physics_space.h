@@ -13,14 +13,16 @@
 //      body moved by code); an AnimatableBody2D's displacement since the last step becomes its
 //      velocity (zero after a teleport), which is what stands on it is carried by next tick;
 //   2. area overlaps are recomputed; then, area by area in the order the areas entered the
-//      tree, first the exits (in the order those objects had entered the area) and then the
-//      enters (in the order the objects entered the tree) are emitted;
+//      tree, first its exits and then its enters are emitted, each in the order the other
+//      objects entered the tree;
 //   3. on-screen notifiers are compared with the current view;
 //   4. the changes made during the tick (shapes, layers, masks, monitoring, one-way, tile map
-//      cells) are applied. Changes made between ticks are applied before the next query made
-//      between ticks, and at the latest when the next tick begins (its physics_frame signal). An object whose shape was switched off or whose monitoring was
-//      turned off leaves every overlap at this point (exits are emitted), so switching it off
-//      and on again raises enter again for what still overlaps.
+//      cells) are applied. A shape switched off ends every overlap of its object at this point
+//      (the exits are emitted here), monitoring turned off ends what the area saw, monitorable
+//      turned off ends what saw the area; so switching off and on again raises enter again for
+//      what still overlaps.
+// Changes made between ticks are applied before the next query made between ticks, and at the
+// latest as the next tick begins (its physics_frame signal), before any node's step.
 //
 // Broad phase: a spatial hash of 64 px cells over the objects' shapes; tile map layers answer
 // for the cells they cover from their own quadrants. Candidates are visited in a fixed order, so
@@ -46,17 +48,17 @@ class VisibleOnScreenNotifier2D;
 
 // One convex collision piece in world coordinates.
 struct Collider {
-    Node2D* node = nullptr;                 // the owner: a CollisionObject2D or a TileMapLayer
-    CollisionObject2D* object = nullptr;    // null for tile colliders
+    Node2D* node = nullptr;                     // the owner: a CollisionObject2D or a TileMapLayer
+    CollisionObject2D* object = nullptr;        // null for tile colliders
     const class PhysicsBody2D* body = nullptr;  // the object when it is a body (exceptions)
     ObjectID node_id = 0;
-    uint32_t order = 0;                     // registration order of the owner (for sorting)
-    int shape = 0;                          // shape index within the owner
-    Vector2i cell;                          // tile colliders: the first cell covered
-    LocalShape local;                       // in the owner's coordinates
+    uint32_t order = 0;  // registration order of the owner (for sorting)
+    int shape = 0;       // shape index within the owner
+    Vector2i cell;       // tile colliders: the first cell covered
+    LocalShape local;    // in the owner's coordinates
     geom::Convex world;
     Rect2 aabb;
-    Vector2 one_way_up{0, -1};              // world direction
+    Vector2 one_way_up{0, -1};  // world direction
     uint32_t layer = 0;
     uint32_t mask = 0;
     bool is_area = false;
@@ -71,10 +73,10 @@ struct Collider {
 // The result of a test move (see PhysicsSpace::test_motion).
 struct MotionResult {
     bool collided = false;
-    Vector2 travel;      // safe part of the motion plus the recovery out of overlaps
-    Vector2 remainder;   // the rest of the motion
-    Vector2 normal;      // contact normal, pointing away from the collider
-    Vector2 point;       // contact point on the collider
+    Vector2 travel;     // safe part of the motion plus the recovery out of overlaps
+    Vector2 remainder;  // the rest of the motion
+    Vector2 normal;     // contact normal, pointing away from the collider
+    Vector2 point;      // contact point on the collider
     double depth = 0.0;
     Vector2 collider_velocity;
     ObjectID collider_id = 0;
@@ -141,8 +143,9 @@ public:
     // Ray casts and other query users keep the space alive.
     void add_user();
     void remove_user();
-    // Monitoring or monitorable of an area changed.
-    void area_flags_changed(Area2D* a, bool monitoring_turned_off);
+    // Monitoring or monitorable of an area changed: turned off, what it saw leaves it, or it
+    // leaves the areas that saw it (at the end of the tick).
+    void area_flags_changed(Area2D* a, bool monitoring_off, bool monitorable_off);
     // An animatable body was teleported: it carries nothing this tick.
     void teleported(CollisionObject2D* o);
 
@@ -165,7 +168,8 @@ public:
                             const std::vector<ObjectID>& exclude = {}, bool hit_from_inside = false);
     // Objects whose shapes contain the point (at most max_results).
     std::vector<ShapeQueryResult> intersect_point(const Vector2& p, uint32_t mask, bool bodies, bool areas,
-                                                  int max_results = 32, const std::vector<ObjectID>& exclude = {});
+                                                  int max_results = 32,
+                                                  const std::vector<ObjectID>& exclude = {});
     // Objects whose shapes overlap a convex shape given in world coordinates.
     std::vector<ShapeQueryResult> intersect_shape(const geom::Convex& shape, uint32_t mask, bool bodies,
                                                   bool areas, int max_results = 32,
@@ -193,7 +197,10 @@ public:
     // Installs the provider (null removes it).
     static void set_view_provider(ViewProvider p);
     // The view used when no provider answers.
-    void set_view_rect(const Rect2& r) { view_rect_ = r; has_view_rect_ = true; }
+    void set_view_rect(const Rect2& r) {
+        view_rect_ = r;
+        has_view_rect_ = true;
+    }
     // The view a node is seen in; false when nothing is known (then nothing is on screen).
     bool get_view_rect(const Node* node, Rect2& out) const;
 
@@ -247,13 +254,15 @@ private:
     // Calls fn for every collider whose box overlaps `box` (each once), in a fixed order.
     void query(const Rect2& box, std::vector<const Collider*>& out) const;
     void apply_pending();
-    void leave_all_overlaps(ObjectRec& r);
+    static constexpr uint8_t RESET_OWN = 1, RESET_OTHERS = 2;
+    // Ends overlaps of r now, emitting the exits: its own (RESET_OWN), others' of it (RESET_OTHERS).
+    void leave_all_overlaps(ObjectRec& r, uint8_t which = RESET_OWN | RESET_OTHERS);
     void update_areas();
     void update_notifiers();
     // Marks objects whose shape nodes were moved, turned or scaled since their last build.
     void poll_shape_nodes();
-    bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions, const Collider& c,
-                      const std::vector<ObjectID>& exclude) const;
+    bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions,
+                      const Collider& c, const std::vector<ObjectID>& exclude) const;
 };
 
 }  // namespace eng

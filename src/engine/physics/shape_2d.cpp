@@ -12,10 +12,14 @@ ENG_REGISTER(SegmentShape2D)
 ENG_REGISTER(ConvexPolygonShape2D)
 
 namespace {
-bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
+bool finite_positive(double v) {
+    return std::isfinite(v) && v > 0;
+}
 }  // namespace
 
-void Shape2D::bind(ClassBuilder<Shape2D>& b) { b.signal("changed", &Shape2D::changed); }
+void Shape2D::bind(ClassBuilder<Shape2D>& b) {
+    b.signal("changed", &Shape2D::changed);
+}
 
 Rect2 Shape2D::get_rect() const {
     std::vector<geom::Convex> pieces;
@@ -113,7 +117,8 @@ void SegmentShape2D::set_b(const Vector2& b) {
 }
 bool SegmentShape2D::get_convex(std::vector<geom::Convex>& out, std::string& error) const {
     if (!a_.is_finite() || !b_.is_finite() || (a_ - b_).is_zero_approx()) {
-        error = "segment from " + Variant(a_).to_string() + " to " + Variant(b_).to_string() + " has no length";
+        error =
+            "segment from " + Variant(a_).to_string() + " to " + Variant(b_).to_string() + " has no length";
         return false;
     }
     geom::Convex c;
@@ -125,7 +130,8 @@ bool SegmentShape2D::get_convex(std::vector<geom::Convex>& out, std::string& err
 }
 
 std::vector<Vector2> convex_hull(std::vector<Vector2> p) {
-    std::sort(p.begin(), p.end(), [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(p.begin(), p.end(),
+              [](const Vector2& a, const Vector2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     p.erase(std::unique(p.begin(), p.end()), p.end());
     if (p.size() < 3) return p;
     std::vector<Vector2> h(2 * p.size());
@@ -174,13 +180,16 @@ Variant points_to_variant(const std::vector<Vector2>& pts) {
 }
 
 void ConvexPolygonShape2D::bind(ClassBuilder<ConvexPolygonShape2D>& b) {
-    b.property("points", &ConvexPolygonShape2D::get_points_variant, &ConvexPolygonShape2D::set_points_variant);
+    b.property("points", &ConvexPolygonShape2D::get_points_variant,
+               &ConvexPolygonShape2D::set_points_variant);
 }
 void ConvexPolygonShape2D::set_points(const std::vector<Vector2>& p) {
     points_ = p;
     changed.emit();
 }
-Variant ConvexPolygonShape2D::get_points_variant() const { return points_to_variant(points_); }
+Variant ConvexPolygonShape2D::get_points_variant() const {
+    return points_to_variant(points_);
+}
 void ConvexPolygonShape2D::set_points_variant(const Variant& v) {
     std::vector<Vector2> pts;
     if (!variant_to_points(v, pts)) {
@@ -200,7 +209,8 @@ bool ConvexPolygonShape2D::get_convex(std::vector<geom::Convex>& out, std::strin
         error = "polygon of " + std::to_string(points_.size()) + " points has no area";
         return false;
     }
-    return geom::decompose_polygon(hull.data(), int(hull.size()), out) || (error = "polygon is invalid", false);
+    return geom::decompose_polygon(hull.data(), int(hull.size()), out) ||
+           (error = "polygon is invalid", false);
 }
 
 }  // namespace eng

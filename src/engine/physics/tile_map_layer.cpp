@@ -59,7 +59,8 @@ bool whole_number(const Variant& v, int64_t lo, int64_t hi, int64_t& out) {
 void TileMapLayer::bind(ClassBuilder<TileMapLayer>& b) {
     b.property("tile_set", &TileMapLayer::get_tile_set, &TileMapLayer::set_tile_set).class_name = "TileSet";
     b.property("enabled", &TileMapLayer::is_enabled, &TileMapLayer::set_enabled);
-    b.property("collision_enabled", &TileMapLayer::is_collision_enabled, &TileMapLayer::set_collision_enabled);
+    b.property("collision_enabled", &TileMapLayer::is_collision_enabled,
+               &TileMapLayer::set_collision_enabled);
     b.property("tile_data", &TileMapLayer::get_tile_data_variant, &TileMapLayer::set_tile_data_variant);
     b.method("set_cell", &TileMapLayer::set_cell, {-1, Vector2i(-1, -1), 0});
     b.method("erase_cell", &TileMapLayer::erase_cell);
@@ -144,11 +145,13 @@ std::vector<Vector2i> TileMapLayer::get_used_cells() const {
     std::vector<Vector2i> out;
     out.reserve(cells_.size());
     for (auto& [coords, c] : cells_) out.push_back(coords);
-    std::sort(out.begin(), out.end(), [](const Vector2i& a, const Vector2i& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::sort(out.begin(), out.end(),
+              [](const Vector2i& a, const Vector2i& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     return out;
 }
 
-std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int source, const Vector2i& atlas, int alternative) const {
+std::vector<Vector2i> TileMapLayer::get_used_cells_by_id(int source, const Vector2i& atlas,
+                                                         int alternative) const {
     std::vector<Vector2i> out;
     for (const Vector2i& v : get_used_cells()) {
         const Cell& c = cells_.at(v);
@@ -243,7 +246,8 @@ void TileMapLayer::rebuild_quadrant(const Vector2i& q) {
                 Vector2i cell(q.x * N + x, q.y * N + y);
                 auto it = cells_.find(cell);
                 if (it == cells_.end()) continue;
-                const TileData* td = tile_set_->get_tile_data(it->second.source, it->second.atlas, it->second.alternative);
+                const TileData* td =
+                    tile_set_->get_tile_data(it->second.source, it->second.atlas, it->second.alternative);
                 if (!td) continue;
                 Vector2 centre = map_to_local(cell);
                 for (const TilePolygon& poly : td->get_collision_polygons(layer)) {
@@ -315,7 +319,8 @@ void TileMapLayer::rebuild_quadrant(const Vector2i& q) {
 
 void TileMapLayer::update_scene_cell(const Vector2i& coords) {
     auto cit = cells_.find(coords);
-    bool wants = cit != cells_.end() && tile_set_ && tile_set_->get_scenes_source(cit->second.source) && enabled_;
+    bool wants =
+        cit != cells_.end() && tile_set_ && tile_set_->get_scenes_source(cit->second.source) && enabled_;
     auto sit = scene_nodes_.find(coords);
     if (sit != scene_nodes_.end()) {
         Node* n = sit->second.node.get();
@@ -350,7 +355,8 @@ void TileMapLayer::apply_pending_changes() {
         for (auto& [coords, s] : scene_nodes_) dirty_scene_cells_.push_back(coords);
     } else {
         std::sort(dirty_quadrants_.begin(), dirty_quadrants_.end());
-        dirty_quadrants_.erase(std::unique(dirty_quadrants_.begin(), dirty_quadrants_.end()), dirty_quadrants_.end());
+        dirty_quadrants_.erase(std::unique(dirty_quadrants_.begin(), dirty_quadrants_.end()),
+                               dirty_quadrants_.end());
         for (const Vector2i& q : dirty_quadrants_) rebuild_quadrant(q);
     }
     dirty_quadrants_.clear();
@@ -387,7 +393,8 @@ void TileMapLayer::query_colliders(const Rect2& box, std::vector<const Collider*
     }
     double qw = ts.x * QUADRANT, qh = ts.y * QUADRANT;
     int qx0 = clamp_cell(local.position.x / qw), qy0 = clamp_cell(local.position.y / qh);
-    int qx1 = clamp_cell((local.position.x + local.size.x) / qw), qy1 = clamp_cell((local.position.y + local.size.y) / qh);
+    int qx1 = clamp_cell((local.position.x + local.size.x) / qw),
+        qy1 = clamp_cell((local.position.y + local.size.y) / qh);
     auto visit = [&](const Quadrant& quad) {
         if (!boxes_touch(quad.aabb, box)) return;
         for (const Collider& c : quad.colliders)
@@ -396,7 +403,8 @@ void TileMapLayer::query_colliders(const Rect2& box, std::vector<const Collider*
     if (int64_t(qx1 - qx0 + 1) * int64_t(qy1 - qy0 + 1) > int64_t(quadrants_.size())) {
         std::vector<Vector2i> keys;
         for (auto& [k, q] : quadrants_) keys.push_back(k);
-        std::sort(keys.begin(), keys.end(), [](const Vector2i& a, const Vector2i& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        std::sort(keys.begin(), keys.end(),
+                  [](const Vector2i& a, const Vector2i& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         for (const Vector2i& k : keys) visit(quadrants_.at(k));
         return;
     }
@@ -440,7 +448,9 @@ int TileMapLayer::get_cell_terrain_set(const Vector2i& coords) const {
 bool TileMapLayer::choose_terrain_tile(const Vector2i& coords, int set, int terrain) {
     if (!tile_set_) return false;
     TileSet::TerrainMode mode = tile_set_->get_terrain_set_mode(set);
-    auto same = [&](const Vector2i& c) { return get_cell_terrain_set(c) == set && get_cell_terrain(c) == terrain; };
+    auto same = [&](const Vector2i& c) {
+        return get_cell_terrain_set(c) == set && get_cell_terrain(c) == terrain;
+    };
     std::array<int, CELL_NEIGHBOR_COUNT> want{};
     std::array<bool, CELL_NEIGHBOR_COUNT> relevant{};
     for (int i = 0; i < CELL_NEIGHBOR_COUNT; ++i) {
@@ -498,13 +508,14 @@ void TileMapLayer::paint_terrain(const Vector2i& coords, int terrain, int terrai
 void TileMapLayer::set_cells_terrain_connect(const std::vector<Vector2i>& cells, int set, int terrain) {
     if (!tile_set_ || set < 0 || set >= tile_set_->get_terrain_sets_count() || terrain < 0 ||
         terrain >= tile_set_->get_terrains_count(set)) {
-        push_error("TileMapLayer '" + get_name() + "': no terrain " + std::to_string(terrain) + " in terrain set " +
-                   std::to_string(set));
+        push_error("TileMapLayer '" + get_name() + "': no terrain " + std::to_string(terrain) +
+                   " in terrain set " + std::to_string(set));
         return;
     }
     for (const Vector2i& c : cells)
         if (!choose_terrain_tile(c, set, terrain)) {
-            push_error("TileMapLayer '" + get_name() + "': terrain " + std::to_string(terrain) + " has no tiles");
+            push_error("TileMapLayer '" + get_name() + "': terrain " + std::to_string(terrain) +
+                       " has no tiles");
             return;
         }
     std::set<std::pair<int, int>> todo;
@@ -613,8 +624,8 @@ bool TileMapLayer::parse_block(const Dictionary& d, size_t block) {
         if (!a || (a->size() != 3 && a->size() != 4) || !whole_number((*a)[0], 0, 1 << 24, src) ||
             !whole_number((*a)[1], 0, 65535, ax) || !whole_number((*a)[2], 0, 65535, ay) ||
             (a->size() == 4 && !whole_number((*a)[3], 0, 65535, alt))) {
-            fail("legend entry '" + ks + "' must be [source, atlas_x, atlas_y, alternative] of whole numbers, got " +
-                 v.to_string());
+            fail("legend entry '" + ks +
+                 "' must be [source, atlas_x, atlas_y, alternative] of whole numbers, got " + v.to_string());
             continue;
         }
         auto ch = static_cast<unsigned char>(ks[0]);
@@ -647,7 +658,8 @@ bool TileMapLayer::parse_block(const Dictionary& d, size_t block) {
             if (ch == ' ' || ch == '.') continue;
             if (!known[ch]) {
                 fail("row " + std::to_string(r) + ", column " + std::to_string(c) + ": character '" +
-                     (ch < 128 ? std::string(1, char(ch)) : "\\x" + std::to_string(int(ch))) + "' is not in the legend");
+                     (ch < 128 ? std::string(1, char(ch)) : "\\x" + std::to_string(int(ch))) +
+                     "' is not in the legend");
                 continue;
             }
             if (++total > MAX_CELLS) {
@@ -655,7 +667,8 @@ bool TileMapLayer::parse_block(const Dictionary& d, size_t block) {
                 return false;
             }
             const Cell& cell = legend[ch];
-            set_cell(Vector2i(origin.x + int(c), origin.y + int(r)), cell.source, cell.atlas, cell.alternative);
+            set_cell(Vector2i(origin.x + int(c), origin.y + int(r)), cell.source, cell.atlas,
+                     cell.alternative);
         }
     }
     if (errors > MAX_REPORTED_ERRORS)
@@ -679,8 +692,8 @@ void TileMapLayer::set_tile_data_variant(const Variant& v) {
             parse_block(a[i].as_dictionary(), i);
         }
     } else {
-        push_error("TileMapLayer '" + get_name() + "': tile_data must be a dictionary with origin, legend and rows, got " +
-                   v.to_string());
+        push_error("TileMapLayer '" + get_name() +
+                   "': tile_data must be a dictionary with origin, legend and rows, got " + v.to_string());
     }
 }
 

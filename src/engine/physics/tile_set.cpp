@@ -43,7 +43,8 @@ void TileData::add_collision_polygon(int layer, TilePolygon p) {
 // ---------------------------------------------------------------------------------------------
 
 void TileSetAtlasSource::bind(ClassBuilder<TileSetAtlasSource>& b) {
-    b.property("texture", &TileSetAtlasSource::get_texture, &TileSetAtlasSource::set_texture).class_name = "Texture2D";
+    b.property("texture", &TileSetAtlasSource::get_texture, &TileSetAtlasSource::set_texture).class_name =
+        "Texture2D";
     b.property("margins", &TileSetAtlasSource::margins);
     b.property("separation", &TileSetAtlasSource::separation);
     b.property("texture_region_size", &TileSetAtlasSource::texture_region_size);
@@ -107,8 +108,12 @@ TileSetScenesCollectionSource::Instancer& instancer() {
 }
 }  // namespace
 
-void TileSetScenesCollectionSource::set_instancer(Instancer fn) { instancer() = std::move(fn); }
-const TileSetScenesCollectionSource::Instancer& TileSetScenesCollectionSource::get_instancer() { return instancer(); }
+void TileSetScenesCollectionSource::set_instancer(Instancer fn) {
+    instancer() = std::move(fn);
+}
+const TileSetScenesCollectionSource::Instancer& TileSetScenesCollectionSource::get_instancer() {
+    return instancer();
+}
 
 int TileSetScenesCollectionSource::create_scene_tile(const Ref<Resource>& scene, int id) {
     if (id < 0) id = scenes_.empty() ? 0 : scenes_.rbegin()->first + 1;
@@ -123,7 +128,9 @@ int TileSetScenesCollectionSource::create_scene_tile_path(const std::string& pat
     return got;
 }
 
-void TileSetScenesCollectionSource::remove_scene_tile(int id) { scenes_.erase(id); }
+void TileSetScenesCollectionSource::remove_scene_tile(int id) {
+    scenes_.erase(id);
+}
 
 std::vector<int> TileSetScenesCollectionSource::get_scene_tile_ids() const {
     std::vector<int> out;
@@ -134,7 +141,8 @@ std::vector<int> TileSetScenesCollectionSource::get_scene_tile_ids() const {
 std::string TileSetScenesCollectionSource::get_scene_tile_path(int id) const {
     auto it = scenes_.find(id);
     if (it == scenes_.end()) return "";
-    return it->second.scene && !it->second.scene->get_path().empty() ? it->second.scene->get_path() : it->second.path;
+    return it->second.scene && !it->second.scene->get_path().empty() ? it->second.scene->get_path()
+                                                                     : it->second.path;
 }
 
 Ref<Resource> TileSetScenesCollectionSource::get_scene_tile_scene(int id) const {
@@ -144,7 +152,8 @@ Ref<Resource> TileSetScenesCollectionSource::get_scene_tile_scene(int id) const 
     if (!e.scene && !e.path.empty()) {
         std::string err;
         e.scene = PackedScene::load(e.path, &err);
-        if (!e.scene) push_error("scene tile " + std::to_string(id) + ": cannot load '" + e.path + "': " + err);
+        if (!e.scene)
+            push_error("scene tile " + std::to_string(id) + ": cannot load '" + e.path + "': " + err);
     }
     return e.scene;
 }
@@ -177,7 +186,9 @@ int TileSet::add_source(const Ref<TileSetSource>& source, int id) {
     sources_[id] = source;
     return id;
 }
-void TileSet::remove_source(int id) { sources_.erase(id); }
+void TileSet::remove_source(int id) {
+    sources_.erase(id);
+}
 Ref<TileSetSource> TileSet::get_source(int id) const {
     auto it = sources_.find(id);
     return it == sources_.end() ? nullptr : it->second;
@@ -215,7 +226,8 @@ int TileSet::add_terrain(int set, const std::string& name, const Color& color) {
     return int(terrain_sets_[size_t(set)].terrains.size() - 1);
 }
 int TileSet::get_terrains_count(int set) const {
-    return set >= 0 && size_t(set) < terrain_sets_.size() ? int(terrain_sets_[size_t(set)].terrains.size()) : 0;
+    return set >= 0 && size_t(set) < terrain_sets_.size() ? int(terrain_sets_[size_t(set)].terrains.size())
+                                                          : 0;
 }
 TileSet::TerrainMode TileSet::get_terrain_set_mode(int set) const {
     return set >= 0 && size_t(set) < terrain_sets_.size() ? terrain_sets_[size_t(set)].mode
@@ -253,7 +265,9 @@ bool read_flag(const Dictionary& d, const char* key, bool& out) {
     out = v.as_bool();
     return true;
 }
-Variant vec(const Vector2i& v) { return Array{v.x, v.y}; }
+Variant vec(const Vector2i& v) {
+    return Array{v.x, v.y};
+}
 bool read_points(const Variant& v, std::vector<Vector2>& out) {
     std::vector<Vector2> pts;
     if (!v.is(VariantType::ARRAY)) return false;
@@ -315,9 +329,11 @@ void TileSet::set_physics_layers_variant(const Variant& v) {
                 return true;
             };
             if (!bits("collision_layer", l.collision_layer) || !bits("collision_mask", l.collision_mask))
-                report("physics_layers[" + std::to_string(i) + "]", "layer and mask must be 32-bit whole numbers");
+                report("physics_layers[" + std::to_string(i) + "]",
+                       "layer and mask must be 32-bit whole numbers");
         } else {
-            report("physics_layers[" + std::to_string(i) + "]", "must be {\"collision_layer\": .., \"collision_mask\": ..}");
+            report("physics_layers[" + std::to_string(i) + "]",
+                   "must be {\"collision_layer\": .., \"collision_mask\": ..}");
         }
         physics_layers_.push_back(l);
     }
@@ -398,7 +414,8 @@ Variant TileSet::get_sources_variant() const {
                     t.set("terrain", Array{td->terrain_set, td->terrain});
                     Dictionary peering;
                     for (int n = 0; n < CELL_NEIGHBOR_COUNT; ++n)
-                        if (td->peering[size_t(n)] >= 0) peering.set(NEIGHBOR_NAMES[n], td->peering[size_t(n)]);
+                        if (td->peering[size_t(n)] >= 0)
+                            peering.set(NEIGHBOR_NAMES[n], td->peering[size_t(n)]);
                     t.set("peering", peering);
                 }
                 Array alts;
@@ -463,7 +480,8 @@ void TileSet::set_sources_variant(const Variant& v) {
                 const std::string& path = e.get("path").as_string();
                 if ((!e.get("id").is_nil() && !read_int(e.get("id"), 0, 65535, sid)) || path.empty() ||
                     src->create_scene_tile_path(path, sid) < 0)
-                    report(where + ".scenes[" + std::to_string(k) + "]", "needs a free id from 0 to 65535 and a scene path");
+                    report(where + ".scenes[" + std::to_string(k) + "]",
+                           "needs a free id from 0 to 65535 and a scene path");
             }
             if (add_source(src, id) < 0) report(where, "id " + std::to_string(id) + " is used twice");
             continue;
@@ -478,14 +496,17 @@ void TileSet::set_sources_variant(const Variant& v) {
         } else if (auto t = tex.as_res<Texture2D>()) {
             atlas->set_texture(t);
         }
-        for (auto [key, field] : {std::pair<const char*, Vector2i*>{"region_size", &atlas->texture_region_size},
-                                  {"margins", &atlas->margins},
-                                  {"separation", &atlas->separation}}) {
+        for (auto [key, field] :
+             {std::pair<const char*, Vector2i*>{"region_size", &atlas->texture_region_size},
+              {"margins", &atlas->margins},
+              {"separation", &atlas->separation}}) {
             if (d.get(key).is_nil()) continue;
             if (!read_vec2i(d.get(key), 0, 4096, *field))
-                report(where, std::string(key) + " " + d.get(key).to_string() + " must be [x, y] within 0..4096");
+                report(where,
+                       std::string(key) + " " + d.get(key).to_string() + " must be [x, y] within 0..4096");
         }
-        if (atlas->texture_region_size.x <= 0 || atlas->texture_region_size.y <= 0) atlas->texture_region_size = {16, 16};
+        if (atlas->texture_region_size.x <= 0 || atlas->texture_region_size.y <= 0)
+            atlas->texture_region_size = {16, 16};
         const Variant& tv = d.get("tiles");
         const Array none;
         const Array& tiles = tv.is(VariantType::ARRAY) ? tv.as_array() : none;
@@ -509,8 +530,10 @@ void TileSet::set_sources_variant(const Variant& v) {
                 const std::string& kind = col.as_string();
                 if (kind == "full" || kind == "full_one_way")
                     td->add_collision_polygon(
-                        0, TilePolygon{{{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}},
-                                       kind == "full_one_way", 1.0});
+                        0, TilePolygon{
+                               {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}},
+                               kind == "full_one_way",
+                               1.0});
                 else
                     report(tw, "collision '" + kind + "' is not full, full_one_way or a list of polygons");
             } else if (col.is(VariantType::ARRAY)) {
@@ -519,11 +542,13 @@ void TileSet::set_sources_variant(const Variant& v) {
                     TilePolygon poly;
                     int layer = 0;
                     double margin = pd.get("margin").as_float(1.0);
-                    if (!read_points(pd.get("points"), poly.points) || !read_flag(pd, "one_way", poly.one_way) ||
+                    if (!read_points(pd.get("points"), poly.points) ||
+                        !read_flag(pd, "one_way", poly.one_way) ||
                         (!pd.get("layer").is_nil() && !read_int(pd.get("layer"), 0, 31, layer)) ||
                         !std::isfinite(margin) || margin < 0) {
                         report(tw + ".collision[" + std::to_string(pi) + "]",
-                               "needs 3 to 64 points [x, y], and one_way, margin and layer when given must be valid");
+                               "needs 3 to 64 points [x, y], and one_way, margin and layer when given must "
+                               "be valid");
                         continue;
                     }
                     poly.one_way_margin = margin;
@@ -548,7 +573,8 @@ void TileSet::set_sources_variant(const Variant& v) {
                     for (int j = 0; j < CELL_NEIGHBOR_COUNT; ++j)
                         if (pe.key_at(k).as_string() == NEIGHBOR_NAMES[j]) n = j;
                     if (n < 0 || !read_int(pe.value_at(k), -1, 255, terrain)) {
-                        report(tw, "peering " + pe.key_at(k).to_string() + " must be a side or corner name with a terrain");
+                        report(tw, "peering " + pe.key_at(k).to_string() +
+                                       " must be a side or corner name with a terrain");
                         continue;
                     }
                     td->peering[size_t(n)] = terrain;
@@ -586,22 +612,23 @@ bool TileSet::load_description(const Dictionary& d) {
 
 namespace {
 const bool tileset_loader = [] {
-    ResourceLoader::add_loader("tileset.json", [](const std::string& path, std::string& error) -> Ref<Resource> {
-        auto text = fs::read_packaged(path);
-        if (!text) {
-            error = "no tile set file '" + path + "'";
-            return nullptr;
-        }
-        JsonParse doc = json_parse(*text);
-        if (!doc.ok() || !doc.value.is(VariantType::DICTIONARY)) {
-            error = path + ": " + (doc.ok() ? std::string("a tile set is a JSON object") : doc.error);
-            return nullptr;
-        }
-        auto ts = std::make_shared<TileSet>();
-        ts->set_path(path);
-        ts->load_description(doc.value.as_dictionary());
-        return ts;
-    });
+    ResourceLoader::add_loader(
+        "tileset.json", [](const std::string& path, std::string& error) -> Ref<Resource> {
+            auto text = fs::read_packaged(path);
+            if (!text) {
+                error = "no tile set file '" + path + "'";
+                return nullptr;
+            }
+            JsonParse doc = json_parse(*text);
+            if (!doc.ok() || !doc.value.is(VariantType::DICTIONARY)) {
+                error = path + ": " + (doc.ok() ? std::string("a tile set is a JSON object") : doc.error);
+                return nullptr;
+            }
+            auto ts = std::make_shared<TileSet>();
+            ts->set_path(path);
+            ts->load_description(doc.value.as_dictionary());
+            return ts;
+        });
     return true;
 }();
 }  // namespace

@@ -43,11 +43,22 @@ namespace eng {
 class Node;
 
 // The eight neighbours of a square cell, clockwise from the right.
-enum class CellNeighbor : uint8_t { RIGHT, BOTTOM_RIGHT, BOTTOM, BOTTOM_LEFT, LEFT, TOP_LEFT, TOP, TOP_RIGHT };
+enum class CellNeighbor : uint8_t {
+    RIGHT,
+    BOTTOM_RIGHT,
+    BOTTOM,
+    BOTTOM_LEFT,
+    LEFT,
+    TOP_LEFT,
+    TOP,
+    TOP_RIGHT
+};
 constexpr int CELL_NEIGHBOR_COUNT = 8;
 // Offset of a neighbour in cells.
 Vector2i cell_neighbor_offset(CellNeighbor n);
-inline bool is_corner(CellNeighbor n) { return int(n) % 2 == 1; }
+inline bool is_corner(CellNeighbor n) {
+    return int(n) % 2 == 1;
+}
 
 struct TilePolygon {
     std::vector<Vector2> points;  // relative to the cell centre
@@ -142,7 +153,9 @@ public:
     void remove_scene_tile(int id);
     // Whether a scene tile with that id exists.
     bool has_scene_tile_id(int id) const { return scenes_.count(id) != 0; }
-    bool has_tile_at(const Vector2i&, int alternative) const override { return has_scene_tile_id(alternative); }
+    bool has_tile_at(const Vector2i&, int alternative) const override {
+        return has_scene_tile_id(alternative);
+    }
     // The scene of a tile (loaded from its path on first use); null with an error logged.
     Ref<Resource> get_scene_tile_scene(int id) const;
     // Scene tile ids in increasing order.

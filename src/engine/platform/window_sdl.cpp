@@ -111,8 +111,10 @@ bool SdlWindow::open(const std::string& title, const Vector2i& size, std::string
         sdl_started_ = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: crisp pixels
+    // No high-DPI drawable: window points and pixels stay the same, so mouse positions map
+    // straight onto the picture.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, size.x),
-                               std::max(1, size.y), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               std::max(1, size.y), SDL_WINDOW_RESIZABLE);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         close();

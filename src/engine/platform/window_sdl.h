@@ -45,15 +45,19 @@ public:
 
     // Opens the display at a window size; false with error on failure.
     virtual bool open(const std::string& title, const Vector2i& window_size, std::string& error) = 0;
+    // Closes the window (nothing for the headless display).
     virtual void close() {}
     // Applies window mode, vsync, scaling and the frame cap.
     virtual void apply(const DisplaySettings& s);
+    // The settings last applied.
     const DisplaySettings& settings() const { return settings_; }
+    // Size of the drawable area of the window in pixels.
     virtual Vector2i get_window_size() const = 0;
 
     // The scale from content pixels to window pixels, and the picture size the game should
     // render (see the header comment).
     double get_picture_scale() const;
+    // The picture size the game should render now.
     Vector2i get_content_size() const;
     // Factor every element is scaled by when scale_elements (1 otherwise).
     double get_element_scale() const;
@@ -67,6 +71,7 @@ public:
     // Handles pending window events; false once the window was closed. Events that are not
     // the window's own go to the event handler (the input backend).
     virtual bool poll() = 0;
+    // Receives every SDL event that is not the window's own (keys, pads, mouse, touch).
     std::function<void(const SDL_Event&)> event_handler;
     // The mouse cursor: an image with its hot spot, or the system arrow for an empty image.
     virtual void set_cursor_image(const Image& /*img*/, const Vector2i& /*hotspot*/) {}
@@ -84,11 +89,14 @@ class HeadlessDisplay : public Display {
 public:
     bool open(const std::string& title, const Vector2i& window_size, std::string& error) override;
     Vector2i get_window_size() const override { return size_; }
+    // Pretends the window was resized (emits window_resized).
     void set_window_size(const Vector2i& s);
     void present(const Image& frame) override { last_ = frame; ++presented_; }
     bool poll() override { return true; }
     Image capture() const override;
+    // The last frame given to present().
     const Image& last_frame() const { return last_; }
+    // How many frames were presented.
     uint64_t frames_presented() const { return presented_; }
 
 private:
@@ -121,6 +129,7 @@ private:
     mutable Vector2i texture_size_;
     Image last_;
     bool sdl_started_ = false;
+    // Draws the last frame again and presents it (after exposure or resize).
     void draw_last();
     // Draws the last frame into the back buffer (without presenting it).
     bool compose() const;

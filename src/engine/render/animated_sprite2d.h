@@ -31,28 +31,39 @@ public:
     std::string autoplay;
     Ref<ShaderMaterial> material;
 
+    // The animations drawn from.
     Ref<SpriteFrames> get_sprite_frames() const { return frames_; }
+    // Replaces the animations (keeps the current one when the new set has it).
     void set_sprite_frames(const Ref<SpriteFrames>& f);
+    // Name of the current animation.
     const std::string& get_animation() const { return animation_; }
     // Switches the animation (frame 0, progress 0) without changing whether it plays.
     void set_animation(const std::string& anim);
+    // Index of the frame shown.
     int get_frame() const { return frame_; }
     // Sets the frame and starts its time again.
     void set_frame(int f);
+    // How far the frame shown is through its time, 0..1.
     double get_frame_progress() const { return progress_; }
+    // Sets the frame and how far it is through its time.
     void set_frame_and_progress(int f, double progress);
 
     // Plays `anim` ("" = the current one) at custom_speed; from_end starts at the last frame.
     void play(const std::string& anim = "", double custom_speed = 1.0, bool from_end = false);
+    // Plays from the last frame towards the first.
     void play_backwards(const std::string& anim = "") { play(anim, -1.0, true); }
     // Stops where it is (play resumes from there).
     void pause() { playing_ = false; }
     // Stops and goes back to the first frame.
     void stop();
+    // Whether the animation advances.
     bool is_playing() const { return playing_; }
+    // The signed speed factor in use (0 when not playing).
     double get_playing_speed() const { return playing_ ? speed_scale * custom_speed_ : 0.0; }
 
+    // Texture of the frame shown (null without one).
     Ref<Texture2D> get_current_texture() const;
+    // The drawn rectangle in the sprite's own coordinates.
     Rect2 get_rect() const;
 
     void _ready() override;
@@ -66,7 +77,9 @@ private:
     double progress_ = 0.0;
     double custom_speed_ = 1.0;
     bool playing_ = false;
+    // Frames of the current animation.
     int frame_count() const;
+    // Moves the playback on by delta seconds.
     void advance(double delta);
 };
 

@@ -10,6 +10,7 @@ class AtlasTexture : public Texture2D {
 public:
     static void bind(ClassBuilder<AtlasTexture>& b);
     AtlasTexture() = default;
+    // The region of atlas.
     AtlasTexture(Ref<Texture2D> atlas, const Rect2& region) : atlas(std::move(atlas)), region(region) {}
 
     Ref<Texture2D> atlas;

@@ -39,8 +39,11 @@ public:
     bool has_char(uint32_t cp) const override { return glyphs_.count(cp) != 0; }
     void draw_string(Canvas& canvas, const Vector2& position, std::string_view text,
                      const Color& modulate) const override;
+    // The glyph of a character, or null.
     const Glyph* get_glyph(uint32_t cp) const;
+    // Extra advance between two characters (0 when none).
     int get_kerning(uint32_t first, uint32_t second) const;
+    // Number of page pictures.
     int get_page_count() const { return int(pages_.size()); }
 
 private:
@@ -58,7 +61,9 @@ public:
     static void bind(ClassBuilder<FontVariation>& b);
     Signal<> changed;
 
+    // The font drawn through.
     Ref<Font> get_base_font() const { return base_; }
+    // Swaps the base font (every user follows); emits changed.
     void set_base_font(const Ref<Font>& f);
     int spacing_glyph = 0;  // extra pixels after each character
 

@@ -23,11 +23,20 @@ public:
     int limit_right = 10000000;
     int limit_bottom = 10000000;
     bool limit_enabled = true;
+    // With smoothing the view glides towards the camera's position each frame, covering
+    // speed × delta of the remaining distance (limits apply after the glide).
+    bool position_smoothing_enabled = false;
+    double position_smoothing_speed = 5.0;
+    // Puts the view at the camera's position at once (after a teleport).
+    void reset_smoothing();
 
+    // Whether the camera may be current.
     bool is_enabled() const { return enabled_; }
     // An enabled camera entering a viewport without a current camera becomes current.
     void set_enabled(bool e);
+    // Makes this the current camera of its viewport (enabled cameras only).
     void make_current();
+    // Whether its viewport shows through this camera.
     bool is_current() const;
 
     // The view rectangle in world coordinates for a viewport of the given size.
@@ -41,10 +50,17 @@ public:
 
     void _enter_tree() override;
     void _exit_tree() override;
+    void _ready() override;
+    void _process(double delta) override;
 
 private:
     bool enabled_ = true;
     ObjectRef<Viewport> viewport_;
+    Vector2 smoothed_;
+    bool smoothed_valid_ = false;
+    // The position the view follows: the camera's own, or the glide towards it.
+    Vector2 followed_position() const;
+    // Size of the viewport the camera is in.
     Vector2 viewport_size() const;
 };
 

@@ -22,10 +22,15 @@ public:
     bool follow_viewport_enabled = false;  // the camera's transform applies as well
     double follow_viewport_scale = 1.0;
 
+    // Whether the layer is drawn.
     bool is_visible() const { return visible_; }
+    // Shows or hides the whole layer; emits visibility_changed.
     void set_visible(bool v);
+    // Shows the layer.
     void show() { set_visible(true); }
+    // Hides the layer.
     void hide() { set_visible(false); }
+    // The layer's own transform from offset, rotation and scale.
     Transform2D get_transform() const { return Transform2D::make(offset, rotation, scale); }
     // The layer's transform to viewport pixels given the viewport's canvas transform.
     Transform2D get_final_transform(const Transform2D& canvas_transform) const;

@@ -27,9 +27,13 @@ public:
 
     Signal<> finished;
 
+    // Whether new particles start.
     bool is_emitting() const { return emitting_; }
+    // Starts or stops emitting (a one-shot emitter switched on fires again).
     void set_emitting(bool e);
+    // Number of particle slots.
     int get_amount() const { return amount_; }
+    // Changes the number of slots (1..4096); removes every particle.
     void set_amount(int n);
     double lifetime = 1.0;
     bool one_shot = false;
@@ -53,6 +57,7 @@ public:
 
     // Starts over: every particle is removed and emission begins again.
     void restart();
+    // Particles alive now.
     int get_alive_count() const;
 
     void _ready() override;
@@ -66,6 +71,7 @@ public:
         Vector2 velocity;
         double scale = 1.0;
     };
+    // Every slot, alive or not.
     const std::vector<Particle>& particles() const { return particles_; }
 
 private:
@@ -76,7 +82,9 @@ private:
     std::vector<Particle> particles_;
     std::vector<bool> started_;  // one-shot: which slots have been used
     std::mt19937 rng_;
+    // Starts the particle of slot i at the emitter.
     void spawn(size_t i);
+    // A random number in [0, 1).
     double rand01() { return double(rng_() & 0xffffff) / double(0x1000000); }
 };
 

@@ -21,6 +21,7 @@ class Viewport;
 
 class FramePresenter {
 public:
+    // Presents root's pictures on display and follows its resizes.
     FramePresenter(Viewport& root, Display& display);
     ~FramePresenter();
 

@@ -15,8 +15,11 @@ public:
     double width = 10.0;
     Color default_color{1, 1, 1, 1};
     bool closed = false;  // joins the last point back to the first
+    // Appends a point.
     void add_point(const Vector2& p) { points.push_back(p); }
+    // Removes every point.
     void clear_points() { points.clear(); }
+    // Number of points.
     int get_point_count() const { return int(points.size()); }
     void _draw(Canvas& canvas) override;
 };

@@ -21,10 +21,15 @@ public:
 
     // The effect's name: "palette_swap", "silhouette" or "" (none).
     const std::string& get_shader() const { return shader_; }
+    // Chooses the effect by name.
     void set_shader(const std::string& s);
+    // Sets a named parameter.
     void set_shader_parameter(const std::string& name, const Variant& value);
+    // A named parameter (nil when unset).
     Variant get_shader_parameter(const std::string& name) const;
+    // Every parameter.
     const Dictionary& get_parameters() const { return params_; }
+    // Replaces every parameter.
     void set_parameters(const Dictionary& d);
 
     // The per-pixel effect for the rasteriser (its colour map lives in this material).
@@ -38,6 +43,7 @@ private:
     mutable bool dirty_ = true;
     mutable raster::Effect effect_;
     mutable raster::ColourMap map_;
+    // Recomputes the effect and its colour map from the parameters.
     void rebuild() const;
 };
 

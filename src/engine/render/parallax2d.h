@@ -32,6 +32,7 @@ public:
     Transform2D get_transform() const override;
     // Offsets (in the layer's coordinates) at which the children are drawn.
     std::vector<Vector2> get_repeat_offsets() const;
+    // How far autoscroll has moved the layer (kept within the repeat size).
     Vector2 get_autoscroll_offset() const { return autoscrolled_; }
 
     void _ready() override;
@@ -39,6 +40,7 @@ public:
 
 private:
     Vector2 autoscrolled_;
+    // The view's top-left corner used for scrolling.
     Vector2 view_corner() const;
 };
 

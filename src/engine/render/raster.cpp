@@ -30,6 +30,7 @@ struct Mod {
     uint32_t r = 255, g = 255, b = 255, a = 255;
     bool identity = true;
     explicit Mod(const Color& c) {
+        if (c.r >= 1.0f && c.g >= 1.0f && c.b >= 1.0f && c.a >= 1.0f) return;  // the usual case
         auto f = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
         r = f(c.r);
         g = f(c.g);
@@ -266,6 +267,12 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
                 if (du == 1) {
                     // Four pixels at a time; a group without translucent pixels is a plain
                     // select, one with them is blended pixel by pixel.
+                    for (; x + 8 <= xe; x += 8, u += 8) {
+                        const uint32_t* s8 = srow + u;
+                        uint32_t* d8 = row + x;
+                        if (!select_opaque4(d8, s8)) blend_span(d8, s8, 4);
+                        if (!select_opaque4(d8 + 4, s8 + 4)) blend_span(d8 + 4, s8 + 4, 4);
+                    }
                     for (; x + 4 <= xe; x += 4, u += 4) {
                         const uint32_t* s4 = srow + u;
                         uint32_t* d4 = row + x;

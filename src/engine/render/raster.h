@@ -25,7 +25,9 @@ class ColourMap {
 public:
     // Maps from (rgb) to `to` (rgba taken from `to`, alpha multiplied by the source's).
     void add(uint32_t from, uint32_t to);
+    // Removes every entry.
     void clear();
+    // Whether there is no entry.
     bool empty() const { return count_ == 0; }
     // The replacement for p, or p itself.
     uint32_t map(uint32_t p) const;
@@ -34,6 +36,7 @@ private:
     std::vector<uint32_t> keys_;  // rgb | 0xff000000 marks a used slot
     std::vector<uint32_t> values_;
     size_t count_ = 0;
+    // Doubles the table.
     void grow();
 };
 

@@ -7,7 +7,9 @@
 #include "engine/render/canvas.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/child_clip.h"
+#include "engine/physics/tile_map_layer.h"
 #include "engine/render/parallax2d.h"
+#include "engine/render/tile_layer_drawing.h"
 #include "engine/render/viewport.h"
 
 namespace eng {
@@ -25,6 +27,7 @@ struct Cmd {
     Transform2D xform;
     Color modulate;
     Rect2i clip;
+    const TileMapLayer* tiles;  // a tile layer, drawn by the renderer itself
 };
 
 struct Ctx {
@@ -53,7 +56,8 @@ Rect2i clip_of(const Transform2D& xf, const Rect2& r, const Rect2i& outer) {
 
 class Walker {
 public:
-    Walker(const Viewport& vp, std::vector<Cmd>& out) : vp_(vp), out_(out) {}
+    Walker(const Viewport& vp, std::vector<Cmd>& out)
+        : vp_(vp), out_(out), full_(0, 0, vp.get_size().x, vp.get_size().y) {}
 
     void walk_children(const Node* n, const Ctx& ctx) {
         for (Node* c : n->get_children()) walk(c, ctx);
@@ -68,7 +72,7 @@ public:
             c.layer_seq = ++seq_;
             c.base = vp_.global_canvas_transform * layer->get_final_transform(vp_.get_canvas_transform());
             c.xform = c.base;
-            c.clip = ctx.clip;
+            c.clip = full_;  // a layer is not clipped by the controls it sits in
             walk_children(n, c);
             return;
         }
@@ -102,7 +106,8 @@ public:
         if (item->visibility_layer & vp_.canvas_cull_mask) {
             Transform2D xf = c.xform;
             if (vp_.snap_2d_transforms_to_pixel) xf.origin = Vector2(std::round(xf.origin.x), std::round(xf.origin.y));
-            out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate, c.clip});
+            out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate, c.clip,
+                               dynamic_cast<const TileMapLayer*>(item)});
         }
         for (Node* ch : n->get_children()) {
             auto* ci = dynamic_cast<CanvasItem*>(ch);
@@ -114,6 +119,7 @@ public:
 private:
     const Viewport& vp_;
     std::vector<Cmd>& out_;
+    Rect2i full_;
     int seq_ = 0;
 
     // Copies the commands of a parallax subtree at each repeat offset.
@@ -187,6 +193,10 @@ void Renderer::render_viewport(Viewport& vp) {
         canvas.set_base_clip(c.clip);
         canvas.reset_state();
         canvas.set_modulate(c.modulate);
+        if (c.tiles) {
+            draw_tile_layer(canvas, *c.tiles);
+            canvas.reset_state();
+        }
         c.item->_draw(canvas);
     }
     g_draw_calls = cmds.size();

@@ -4,7 +4,7 @@
 //      their children; plain nodes and layers break the transform, modulate and z chains;
 //      items whose visibility layer misses the viewport's cull mask are not drawn (their
 //      children still are); children marked show_behind_parent come before their parent;
-//      Parallax2D subtrees are repeated;
+//      Parallax2D subtrees are repeated; tile map layers draw their cells in view;
 //   3. sort by (layer, layer's tree order, z index) keeping tree order, and call each item's
 //      _draw with its transform and modulation set on the canvas.
 #pragma once

@@ -46,6 +46,13 @@ Viewport::Viewport() {
 
 Viewport::~Viewport() = default;
 
+Rect2 Viewport::get_visible_rect() const {
+    Vector2 scale = global_canvas_transform.get_scale();
+    double sx = std::abs(scale.x) > 1e-9 ? std::abs(scale.x) : 1.0;
+    double sy = std::abs(scale.y) > 1e-9 ? std::abs(scale.y) : 1.0;
+    return Rect2(0, 0, size_.x / sx, size_.y / sy);
+}
+
 void Viewport::set_size(const Vector2i& s) {
     Vector2i c(std::clamp(s.x, 0, 16384), std::clamp(s.y, 0, 16384));
     if (c == size_) return;

@@ -21,6 +21,7 @@ class World2D : public Resource {
 public:
     // The viewport whose children are the items of this world.
     Viewport* get_owner_viewport() const { return owner_.get(); }
+    // Sets the viewport whose children the world holds.
     void set_owner_viewport(Viewport* v);
 
 private:
@@ -37,6 +38,7 @@ public:
     int get_height() const override;
     const Image& get_image() const override;
     Rect2i get_region() const override;
+    // The viewport shown, or null once it is gone.
     Viewport* get_viewport() const;
 
 private:
@@ -53,10 +55,14 @@ public:
 
     Signal<> size_changed;
 
+    // Picture size in pixels.
     Vector2i get_size() const { return size_; }
+    // Resizes the picture (0..16384 each way); emits size_changed.
     void set_size(const Vector2i& s);
     // The visible rectangle in the viewport's own pixels.
-    Rect2 get_visible_rect() const { return Rect2(0, 0, size_.x, size_.y); }
+    // The part of the canvas the picture shows: the size in canvas units (the size divided by
+    // the scale of global_canvas_transform, when elements are scaled one by one).
+    Rect2 get_visible_rect() const;
 
     bool transparent_bg = false;        // cleared to transparent instead of clear_colour
     Color clear_colour{0, 0, 0, 1};
@@ -75,18 +81,25 @@ public:
 
     // Cameras register themselves; the current one drives the canvas transform.
     Camera2D* get_camera_2d() const;
+    // A camera entered; it becomes current when none is.
     void camera_entered(Camera2D* c);
+    // A camera left; the next enabled one takes over.
     void camera_exited(Camera2D* c);
+    // Draws through this camera from now on.
     void make_camera_current(Camera2D* c);
 
     // The world this viewport draws (its own unless set to another's).
     Ref<World2D> get_world_2d() const { return world_; }
+    // Draws another viewport's world (null: its own again).
     void set_world_2d(const Ref<World2D>& w);
 
     // The latest picture, its copy, and a texture that follows it.
     const Image& get_picture() const { return picture_; }
+    // The picture, for the renderer to draw into.
     Image& picture() { return picture_; }
+    // A copy of the latest picture.
     Image get_image() const { return picture_; }
+    // A texture that always shows the latest picture.
     Ref<ViewportTexture> get_texture();
 
     // Frame counter of the last render (the renderer draws each viewport once per frame).

@@ -19,12 +19,16 @@ public:
     Signal<> pressed;
     Signal<bool> toggled;
 
+    // The label of the button.
     const std::string& get_text() const { return text_; }
+    // Changes the label.
     void set_text(const std::string& t);
     bool disabled = false;
     bool flat = false;
     bool toggle_mode = false;
+    // Whether a toggle button is down.
     bool is_pressed() const { return pressed_state_; }
+    // Puts a toggle button down or up; emits toggled on a change.
     void set_pressed(bool p);
 
     // Presses the button as a click or the confirm key would.
@@ -35,6 +39,7 @@ public:
     void _draw(Canvas& canvas) override;
 
 protected:
+    // What a subclass does when pressed (before the pressed signal).
     virtual void _pressed() {}
     std::string text_;
 
@@ -48,12 +53,19 @@ public:
     static void bind(ClassBuilder<OptionButton>& b);
     Signal<int> item_selected;
 
+    // Appends an item (id: its index when negative).
     void add_item(const std::string& label, int id = -1);
+    // Removes every item.
     void clear();
+    // Number of items.
     int get_item_count() const { return int(items_.size()); }
+    // Text of an item ("" for a bad index).
     std::string get_item_text(int idx) const;
+    // Id of an item (-1 for a bad index).
     int get_item_id(int idx) const;
+    // Index of the item shown (-1: none).
     int get_selected() const { return selected_; }
+    // Id of the item shown.
     int get_selected_id() const { return get_item_id(selected_); }
     // Shows item idx (-1 for none) without emitting item_selected.
     void select(int idx);

@@ -25,9 +25,17 @@ std::vector<Control*> Container::layout_children() const {
 }
 
 void Container::queue_sort() {
-    if (sorting_) return;
+    if (sorting_) {
+        // A child changed its minimum while being placed (a wrapped label): place again.
+        resort_ = true;
+        return;
+    }
     sorting_ = true;
-    _sort();
+    for (int pass = 0; pass < 4; ++pass) {
+        resort_ = false;
+        _sort();
+        if (!resort_) break;
+    }
     sorting_ = false;
     sort_children.emit();
 }

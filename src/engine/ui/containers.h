@@ -28,10 +28,12 @@ protected:
     bool lays_out_children() const override { return true; }
     void _size_changed() override { queue_sort(); }
     void _child_layout_changed() override;
+    // Places the children (each container kind its own way).
     virtual void _sort() {}
 
 private:
     bool sorting_ = false;
+    bool resort_ = false;
 };
 
 class BoxContainer : public Container {
@@ -86,9 +88,13 @@ public:
     ScrollContainer() { clip_contents = true; }
     bool horizontal_enabled = true;
     bool vertical_enabled = true;
+    // Horizontal scroll offset in pixels.
     int get_scroll_horizontal() const { return scroll_h_; }
+    // Scrolls horizontally (clamped to the range).
     void set_scroll_horizontal(int v);
+    // Vertical scroll offset in pixels.
     int get_scroll_vertical() const { return scroll_v_; }
+    // Scrolls vertically (clamped to the range).
     void set_scroll_vertical(int v);
     // How far the child can be scrolled each way.
     Vector2 get_scroll_range() const;
@@ -108,7 +114,9 @@ class GridContainer : public Container {
     ENG_CLASS(GridContainer, Container)
 public:
     static void bind(ClassBuilder<GridContainer>& b);
+    // Children per row.
     int get_columns() const { return columns_; }
+    // Sets the children per row (1..1024).
     void set_columns(int c);
     Vector2 get_minimum_size() const override;
 
@@ -117,6 +125,7 @@ protected:
 
 private:
     int columns_ = 1;
+    // Widths of the columns and heights of the rows at minimum size.
     void measure(std::vector<double>& widths, std::vector<double>& heights) const;
 };
 

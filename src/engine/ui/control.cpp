@@ -93,7 +93,7 @@ Control* Control::parent_control() const { return top_level ? nullptr : dynamic_
 
 Vector2 Control::get_parent_area_size() const {
     if (Control* p = parent_control()) return p->size_;
-    if (auto* vp = dynamic_cast<Viewport*>(get_viewport_node())) return vp->get_size().to_vector2();
+    if (auto* vp = dynamic_cast<Viewport*>(get_viewport_node())) return vp->get_visible_rect().size;
     return Vector2();
 }
 
@@ -203,6 +203,13 @@ void Control::set_position(const Vector2& p) {
 }
 
 void Control::set_size(const Vector2& s) {
+    // The offsets take the new rect first: laying out the children may ask this control to
+    // lay itself out again from its offsets.
+    Vector2 min = get_combined_minimum_size();
+    Vector2 old = size_;
+    size_ = Vector2(std::max(s.x, min.x), std::max(s.y, min.y));
+    offsets_from_rect();
+    size_ = old;
     set_rect_internal(position_, s);
     offsets_from_rect();
 }
@@ -229,8 +236,15 @@ Vector2 Control::get_combined_minimum_size() const {
 
 void Control::update_minimum_size() {
     minimum_size_changed.emit();
-    Vector2 min = get_combined_minimum_size();
-    if (size_.x < min.x || size_.y < min.y) set_rect_internal(position_, size_);
+    Control* p = parent_control();
+    if ((!p || !p->lays_out_children()) && is_inside_tree()) {
+        // A control placed by its anchors takes its rect from them again, so that a smaller
+        // minimum lets it shrink back.
+        update_layout();
+    } else {
+        Vector2 min = get_combined_minimum_size();
+        if (size_.x < min.x || size_.y < min.y) set_rect_internal(position_, size_);
+    }
     notify_parent_layout();
 }
 

@@ -45,8 +45,11 @@ public:
 
     // Anchors and offsets.
     double get_anchor(Side s) const { return anchors_[int(s)]; }
+    // Moves one anchor (the rectangle follows).
     void set_anchor(Side s, double v);
+    // One offset in pixels.
     double get_offset(Side s) const { return offsets_[int(s)]; }
+    // Moves one side by its offset.
     void set_offset(Side s, double v);
     // One accessor pair per side, for scene files.
 #define ENG_SIDE_ACCESSORS(NAME, ARR, IDX, SETTER)                   \
@@ -63,16 +66,24 @@ public:
 #undef ENG_SIDE_ACCESSORS
     // Sets anchors (and offsets, keeping the current size where the preset allows) by preset.
     void set_anchors_and_offsets_preset(LayoutPreset p);
+    // Sets the anchors of a preset, leaving the offsets.
     void set_anchors_preset(LayoutPreset p);
 
     // The rectangle relative to the parent (position and size change the offsets).
     Vector2 get_position() const { return position_; }
+    // Moves the control (keeps its size).
     void set_position(const Vector2& p);
+    // Size in pixels.
     Vector2 get_size() const { return size_; }
+    // Resizes the control (not below its minimum).
     void set_size(const Vector2& s);
+    // Position and size relative to the parent.
     Rect2 get_rect() const { return Rect2(position_, size_); }
+    // Position on the canvas.
     Vector2 get_global_position() const { return get_global_transform().origin; }
+    // Moves the control to a canvas position.
     void set_global_position(const Vector2& p);
+    // Rectangle on the canvas.
     Rect2 get_global_rect() const { return Rect2(get_global_position(), size_); }
     double rotation = 0.0;
     Vector2 scale{1.0, 1.0};
@@ -81,10 +92,13 @@ public:
 
     // Minimum sizes.
     Vector2 custom_minimum_size;
+    // Sets the minimum size given by the scene.
     void set_custom_minimum_size(const Vector2& s);
+    // The minimum size given by the scene.
     Vector2 get_custom_minimum_size() const { return custom_minimum_size; }
     // What the control itself needs (text, children of a container...).
     virtual Vector2 get_minimum_size() const { return Vector2(); }
+    // The larger of the custom minimum and get_minimum_size.
     Vector2 get_combined_minimum_size() const;
     // Call when get_minimum_size may have changed: the parent container lays out again.
     void update_minimum_size();
@@ -99,14 +113,19 @@ public:
     FocusMode focus_mode = FocusMode::NONE;
     NodePath focus_neighbor_left, focus_neighbor_top, focus_neighbor_right, focus_neighbor_bottom;
     NodePath focus_next, focus_previous;
+    // Takes the focus of its viewport (controls with a focus mode only).
     void grab_focus();
+    // Gives up the focus.
     void release_focus();
+    // Whether this control has its viewport's focus.
     bool has_focus() const;
     // The control that has the focus in the viewport of `n` (null when none).
     static Control* get_focus_owner(const Node* n);
     // The control the focus goes to from here in a direction (null when none).
     Control* find_neighbor(Side direction) const;
+    // The next focusable control in tree order (focus_next first).
     Control* find_next_valid_focus() const;
+    // The previous focusable control in tree order (focus_previous first).
     Control* find_prev_valid_focus() const;
     // Gives a "ui_" action to the focused control of the viewport of `n`, then moves the focus
     // for the direction and next/previous actions. Returns whether the action was used.
@@ -125,11 +144,14 @@ public:
     void add_theme_constant_override(const std::string& name, int v);
     // The override, then the parent controls' overrides, then the default.
     Ref<Font> get_theme_font(const std::string& name = "font") const;
+    // A colour override of this control, or def.
     Color get_theme_color(const std::string& name, const Color& def) const;
+    // A constant override of this control, or def.
     int get_theme_constant(const std::string& name, int def) const;
     bool has_theme_font_override(const std::string& name) const { return fonts_.has(name); }
     // The font used when no override is found anywhere.
     static void set_default_font(const Ref<Font>& f);
+    // The font used when no override is found.
     static Ref<Font> get_default_font();
 
     // ChildClip
@@ -166,10 +188,15 @@ private:
     uint64_t viewport_conn_ = 0;
     uint64_t vis_conn_ = 0;
     ObjectRef<Viewport> viewport_;
+    // Sets the rectangle (raised to the minimum), telling children on a resize.
     void set_rect_internal(const Vector2& pos, const Vector2& size);
+    // Recomputes the offsets from the rectangle and anchors.
     void offsets_from_rect();
+    // The parent when it is a control (and this is not top level).
     Control* parent_control() const;
+    // Tells a parent control that this child's layout changed.
     void notify_parent_layout();
+    // Runs the resize work: the container layout, the children's anchors, resized.
     void propagate_resize();
 };
 

@@ -31,21 +31,30 @@ public:
         std::string name;
         bool is_dir = false;
     };
+    // The folder listed (absolute).
     const std::string& get_current_dir() const { return dir_; }
     // Lists another folder (an unreadable folder lists only ".." and sets get_error()).
     void set_current_dir(const std::string& dir);
+    // The rows: "..", folders, then matching files.
     const std::vector<Entry>& get_entries() const { return entries_; }
+    // Why the folder could not be listed ("" when it could).
     const std::string& get_error() const { return error_; }
+    // Index of the selected row.
     int get_selected() const { return selected_; }
+    // Selects a row (clamped), scrolling it into view.
     void select(int idx);
     // Opens the selected folder or chooses the selected file.
     void activate_selected();
+    // Lists the parent folder.
     void go_up();
     // Shows the dialog with the focus on it; hides it.
     void popup(const std::string& dir = "");
+    // Hides the dialog and gives up the focus.
     void close();
+    // Whether a file name passes the filters.
     bool matches_filters(const std::string& name) const;
 
+    // Height of one row in pixels.
     int get_row_height() const;
     Vector2 get_minimum_size() const override;
     bool _ui_action(const std::string& action) override;
@@ -58,7 +67,9 @@ private:
     std::string error_;
     int selected_ = 0;
     int first_row_ = 0;  // scroll position of the list
+    // Reads the folder again.
     void refresh();
+    // Rows that fit below the title.
     int visible_rows() const;
 };
 

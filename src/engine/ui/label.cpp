@@ -3,49 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/utf8.h"
 #include "engine/render/canvas.h"
 
 namespace eng {
 
 ENG_REGISTER(Label)
 
-namespace {
-void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xc0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += char(0xe0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    } else {
-        out += char(0xf0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3f));
-        out += char(0x80 | ((cp >> 6) & 0x3f));
-        out += char(0x80 | (cp & 0x3f));
-    }
-}
-}  // namespace
 
-std::string to_upper_utf8(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        uint32_t cp = next_codepoint(s, i);
-        if (cp >= 'a' && cp <= 'z') cp -= 32;
-        else if ((cp >= 0xe0 && cp <= 0xfe && cp != 0xf7)) cp -= 32;
-        else if (cp == 0xff) cp = 0x178;
-        else if (cp >= 0x100 && cp <= 0x17f && cp != 0x131 && cp != 0x138 && cp != 0x149 && cp != 0x17f) {
-            // Latin Extended-A pairs: upper case is even below 0x138 and odd above it.
-            bool odd_upper = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17e);
-            if (odd_upper ? (cp % 2 == 0) : (cp % 2 == 1)) --cp;
-        }
-        put_utf8(out, cp);
-    }
-    return out;
-}
+std::string to_upper_utf8(const std::string& s) { return utf8_to_upper(s); }
 
 void Label::bind(ClassBuilder<Label>& b) {
     b.property("text", &Label::get_text, &Label::set_text, PropertyHint::MULTILINE);
@@ -76,6 +42,10 @@ void Label::set_uppercase(bool u) {
 void Label::set_autowrap_mode(Autowrap m) {
     autowrap_ = m;
     update_minimum_size();
+}
+
+void Label::_size_changed() {
+    if (autowrap_ != Autowrap::OFF) update_minimum_size();
 }
 
 std::string Label::get_shown_text() const { return uppercase_ ? to_upper_utf8(text_) : text_; }

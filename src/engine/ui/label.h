@@ -19,11 +19,17 @@ public:
     static void bind(ClassBuilder<Label>& b);
     Label();
 
+    // The text as set.
     const std::string& get_text() const { return text_; }
+    // Changes the text (the minimum size follows).
     void set_text(const std::string& t);
+    // Whether the text is shown upper-cased.
     bool is_uppercase() const { return uppercase_; }
+    // Shows the text upper-cased or as set.
     void set_uppercase(bool u);
+    // How lines are wrapped.
     Autowrap get_autowrap_mode() const { return autowrap_; }
+    // Changes the wrapping.
     void set_autowrap_mode(Autowrap m);
     HAlign horizontal_alignment = HAlign::LEFT;
     VAlign vertical_alignment = VAlign::TOP;
@@ -32,8 +38,10 @@ public:
 
     // Theme values read when drawing.
     Color get_font_color() const { return get_theme_color("font_color", Color(1, 1, 1, 1)); }
+    // The shadow colour (transparent: no shadow).
     Color get_font_shadow_color() const { return get_theme_color("font_shadow_color", Color(0, 0, 0, 0)); }
     void set_font_shadow_color(const Color& c) { add_theme_color_override("font_shadow_color", c); }
+    // Where the shadow is drawn relative to the text.
     Vector2 get_shadow_offset() const {
         return Vector2(get_theme_constant("shadow_offset_x", 1), get_theme_constant("shadow_offset_y", 1));
     }
@@ -42,11 +50,17 @@ public:
     std::string get_shown_text() const;
     // The lines after wrapping at the current width.
     std::vector<std::string> get_lines() const;
+    // Number of lines after wrapping.
     int get_line_count() const { return int(get_lines().size()); }
+    // Distance between two lines.
     int get_line_height() const;
     Vector2 get_minimum_size() const override;
     bool clips_children() const override { return clip_contents || clip_text; }
     void _draw(Canvas& canvas) override;
+
+protected:
+    // A wrapped label needs more or fewer lines when its width changes.
+    void _size_changed() override;
 
 private:
     std::string text_;

@@ -15,6 +15,7 @@ void LineEdit::bind(ClassBuilder<LineEdit>& b) {
     b.property("max_length", &LineEdit::max_length);
     b.property("editable", &LineEdit::editable);
     b.property("secret", &LineEdit::secret);
+    b.property("context_menu_enabled", &LineEdit::context_menu_enabled);
     b.property("caret_column", &LineEdit::get_caret_column, &LineEdit::set_caret_column);
     b.method("insert_text_at_caret", &LineEdit::insert_text_at_caret);
     b.method("delete_char", &LineEdit::delete_char);

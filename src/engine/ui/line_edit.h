@@ -19,6 +19,7 @@ public:
     Signal<std::string> text_changed;
     Signal<std::string> text_submitted;
 
+    // The text.
     const std::string& get_text() const { return text_; }
     // Replaces the text (no text_changed, like a program setting it); the caret is clamped.
     void set_text(const std::string& t);
@@ -26,7 +27,10 @@ public:
     int max_length = 0;  // in characters; 0: no limit
     bool editable = true;
     bool secret = false;
+    bool context_menu_enabled = true;  // there is no context menu; kept for scene files
+    // The caret, in characters from the start.
     int get_caret_column() const { return caret_; }
+    // Moves the caret (clamped to the text).
     void set_caret_column(int c);
 
     // Typed text goes in at the caret (cut at max_length); emits text_changed.
@@ -35,7 +39,9 @@ public:
     void delete_char();
     // Removes the characters [from, to); emits text_changed.
     void delete_text(int from, int to);
+    // Empties the text; emits text_changed when it was not empty.
     void clear();
+    // Length in characters.
     int length() const;
 
     Vector2 get_minimum_size() const override;
@@ -45,6 +51,7 @@ public:
 private:
     std::string text_;
     int caret_ = 0;
+    // Byte offset of a character position.
     size_t byte_at(int column) const;
 };
 

@@ -30,7 +30,9 @@ public:
     bool flip_h = false;
     bool flip_v = false;
     Ref<ShaderMaterial> material;
+    // The texture shown.
     Ref<Texture2D> get_texture() const { return texture_; }
+    // Changes the texture (the minimum size follows).
     void set_texture(const Ref<Texture2D>& t);
     Vector2 get_minimum_size() const override;
     void _draw(Canvas& canvas) override;

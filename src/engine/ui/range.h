@@ -17,15 +17,18 @@ public:
     double max_value = 100.0;
     double step = 1.0;
     bool rounded = false;
+    // The value.
     double get_value() const { return value_; }
     // Clamps and rounds to step; emits value_changed when the value changed.
     void set_value(double v);
+    // Sets the value without value_changed.
     void set_value_no_signal(double v);
     // Value as a fraction 0..1 of the range.
     double get_as_ratio() const;
 
 private:
     double value_ = 0.0;
+    // The value clamped and rounded to the step.
     double fit(double v) const;
 };
 

@@ -1,9 +1,13 @@
 #include "engine/ui/ui_input.h"
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/utf8.h"
 #include "engine/input/input_event.h"
 #include "engine/ui/control.h"
+#include "engine/render/viewport.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/picture_rects.h"
+#include "engine/ui/spin_box.h"
 
 namespace eng {
 
@@ -18,6 +22,22 @@ const std::vector<std::string>& UiInput::ui_actions() {
     return a;
 }
 
+// Event positions are in root picture pixels; inside a sub-viewport shown by a container they
+// are mapped through the container (its place and stretch).
+static Vector2 to_viewport(Node* vp, Vector2 p) {
+    std::vector<SubViewportContainer*> chain;
+    for (Node* v = vp; v && v->get_parent(); v = v->get_parent()->get_viewport_node()) {
+        auto* box = dynamic_cast<SubViewportContainer*>(v->get_parent());
+        if (!box || !v->is_viewport() || v == v->get_parent()->get_viewport_node()) break;
+        chain.push_back(box);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        p = (*it)->get_global_transform().affine_inverse().xform(p);
+        if ((*it)->stretch) p = p / double(std::max(1, (*it)->stretch_shrink));
+    }
+    return p;
+}
+
 void UiInput::_input(const InputEvent& event) {
     SceneTree* tree = get_tree();
     Node* vp = get_viewport_node();
@@ -25,7 +45,10 @@ void UiInput::_input(const InputEvent& event) {
     auto used = [&] { tree->set_input_as_handled(); };
 
     if (auto* key = dynamic_cast<const InputEventKey*>(&event); key && key->pressed) {
-        if (auto* le = dynamic_cast<LineEdit*>(Control::get_focus_owner(vp)); le && le->editable) {
+        Control* focus = Control::get_focus_owner(vp);
+        auto* le = dynamic_cast<LineEdit*>(focus);
+        if (auto* sb = dynamic_cast<SpinBox*>(focus); sb && sb->editable) le = sb->get_line_edit();
+        if (le && le->editable) {
             switch (key->get_key()) {
                 case Key::BACKSPACE: le->_ui_action("ui_text_backspace"); return used();
                 case Key::DELETE: le->_ui_action("ui_text_delete"); return used();
@@ -35,14 +58,7 @@ void UiInput::_input(const InputEvent& event) {
             }
             if (key->unicode >= 0x20 && key->unicode != 0x7f) {
                 std::string s;
-                uint32_t cp = key->unicode;
-                if (cp < 0x80) s += char(cp);
-                else if (cp < 0x800) s += char(0xc0 | (cp >> 6)), s += char(0x80 | (cp & 0x3f));
-                else if (cp < 0x10000)
-                    s += char(0xe0 | (cp >> 12)), s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
-                else
-                    s += char(0xf0 | (cp >> 18)), s += char(0x80 | ((cp >> 12) & 0x3f)),
-                        s += char(0x80 | ((cp >> 6) & 0x3f)), s += char(0x80 | (cp & 0x3f));
+                utf8_append(s, key->unicode);
                 le->insert_text_at_caret(s);
                 return used();
             }
@@ -50,11 +66,11 @@ void UiInput::_input(const InputEvent& event) {
     }
     if (auto* mb = dynamic_cast<const InputEventMouseButton*>(&event);
         mb && mb->pressed && mb->button_index == MouseButton::LEFT) {
-        if (Control::click_at(vp, mb->position)) used();
+        if (Control::click_at(vp, to_viewport(vp, mb->position))) used();
         return;
     }
     if (auto* touch = dynamic_cast<const InputEventScreenTouch*>(&event); touch && touch->pressed) {
-        if (Control::click_at(vp, touch->position)) used();
+        if (Control::click_at(vp, to_viewport(vp, touch->position))) used();
         return;
     }
     for (const std::string& a : ui_actions())

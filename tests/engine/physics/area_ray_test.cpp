@@ -70,7 +70,7 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
         if (tick == 3) shape->set_disabled(true);
         if (tick == 4) shape->set_disabled(false);
         if (tick == 6) a->set_monitoring(false);
-        if (tick == 6) a->set_monitoring(true);  // off and on in one tick
+        if (tick == 6) a->set_monitoring(true);       // off and on in one tick
         if (tick == 8) body->set_collision_layer(2);  // no longer in the area's mask
     };
     driver->set_physics_process(true);
@@ -78,9 +78,29 @@ TEST(Area, SwitchingOffAndOnRaisesEnterAgain) {
     w.tick(9);
     // A shape switched off leaves at the end of that tick; switched on, it is applied at the end
     // of the tick and enters at the next one. A layer change is seen by the next tick's overlaps.
-    const std::vector<std::string> expected = {"1:A+Box", "3:A-Box", "5:A+Box", "6:A-Box", "7:A+Box", "9:A-Box"};
+    const std::vector<std::string> expected = {"1:A+Box", "3:A-Box", "5:A+Box",
+                                               "6:A-Box", "7:A+Box", "9:A-Box"};
     EXPECT_EQ(log.lines, expected);
     EXPECT_FALSE(a->has_overlapping_bodies());
+}
+
+TEST(Area, MonitorableOffHidesTheAreaButKeepsWhatItSees) {
+    Log log;
+    World w;
+    log.w = &w;
+    Area2D* a = make_area(w, "A", {0, 0}, {32, 32});
+    Area2D* b = make_area(w, "B", {8, 0}, {32, 32});
+    auto* body = w.box(Vector2(4, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(a);
+    log.watch(b);
+    w.tick();
+    a->set_monitorable(false);
+    w.tick(2);
+    const std::vector<std::string> expected = {"1:A+B", "1:A+Box", "1:B+A", "1:B+Box", "2:B-A"};
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_TRUE(a->overlaps_area(b));
+    EXPECT_FALSE(b->overlaps_area(a));
 }
 
 TEST(Area, ShapeScaledByCodeIsPickedUpAtTheNextTick) {
@@ -138,6 +158,27 @@ TEST(RayCast, HitsBodiesAndOnlyAreasWhenAsked) {
     ray->set_enabled(false);
     w.tick();
     EXPECT_FALSE(ray->is_colliding());
+}
+
+TEST(PhysicsSpace, PointAndShapeQueries) {
+    World w;
+    auto* box = w.box(Vector2(0, 0), Vector2(16, 16));
+    Area2D* zone = make_area(w, "Zone", {4, 0}, {16, 16});
+    PhysicsSpace* space = PhysicsSpace::for_tree(&w.tree);
+    auto hits = space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, true);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].get_collider(), box);
+    EXPECT_EQ(hits[1].get_collider(), zone);
+    EXPECT_TRUE(
+        space->intersect_point(Vector2(2, 2), 0xFFFFFFFF, true, false, 32, {box->get_instance_id()}).empty());
+    EXPECT_TRUE(space->intersect_point(Vector2(8, 8), 0xFFFFFFFF, true, true).empty());  // on the edge only
+    geom::Convex probe;
+    probe.count = 1;
+    probe.pts[0] = Vector2(12, 0);
+    probe.radius = 3;
+    auto over = space->intersect_shape(probe, 0xFFFFFFFF, true, true);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0].get_collider(), zone);
 }
 
 TEST(VisibleOnScreenNotifier, EntersAndExitsTheView) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/tween.h"
+#include "engine/scene/packed_scene.h"
 #include "physics_test_util.h"
 
 namespace eng {
@@ -163,9 +165,15 @@ TEST(CharacterBody, OneWayPlatformStopsOnlyFromAbove) {
         EXPECT_FALSE(ever_blocked);
         EXPECT_EQ(b->is_on_floor(), c.outcome == LANDS);
         switch (c.outcome) {
-            case LANDS: EXPECT_NEAR(b->get_position().y, -8.0, 1e-6); break;
-            case PASSES_UP: EXPECT_LT(b->get_position().y, -8.0); break;
-            case PASSES_SIDEWAYS: EXPECT_GT(b->get_position().x, 64.0 + 7.0); break;
+            case LANDS:
+                EXPECT_NEAR(b->get_position().y, -8.0, 1e-6);
+                break;
+            case PASSES_UP:
+                EXPECT_LT(b->get_position().y, -8.0);
+                break;
+            case PASSES_SIDEWAYS:
+                EXPECT_GT(b->get_position().x, 64.0 + 7.0);
+                break;
         }
     }
 }
@@ -201,6 +209,30 @@ TEST(CharacterBody, CarriedByAnimatableBodyButNotByTeleport) {
     w.tick(3);
     EXPECT_DOUBLE_EQ(b->get_position().x, x_before);
     EXPECT_TRUE(b->is_on_floor());
+}
+
+TEST(CharacterBody, CarriedByATweenedPlatformAndAConveyor) {
+    World w;
+    auto* plat = w.box<AnimatableBody2D>(Vector2(0, 8), Vector2(64, 16));
+    auto* belt = w.box(Vector2(200, 8), Vector2(64, 16));
+    belt->constant_linear_velocity = Vector2(-30, 0);
+    Ref<Tween> tw = plat->create_tween();
+    tw->set_process_mode(Tween::ProcessMode::PHYSICS);
+    tw->tween_property(plat, "position", Vector2(60, 8), 1.0);  // 1 px a tick
+    auto* rider = w.body(Vector2(0, -8), Vector2(14, 16));
+    auto* walker = w.body(Vector2(200, -8), Vector2(14, 16));
+    for (ScriptedBody* b : {rider, walker})
+        b->on_tick = [](ScriptedBody& s) {
+            s.velocity.y = std::min(s.velocity.y + 25.0, 280.0);
+            s.move_and_slide();
+        };
+    w.tick(30);
+    // The tween moves the platform after the bodies' steps, so the rider follows one tick later.
+    EXPECT_NEAR(plat->get_position().x, 30.0, 1e-9);
+    EXPECT_NEAR(rider->get_position().x, 29.0, 1e-9);
+    EXPECT_TRUE(rider->is_on_floor());
+    EXPECT_NEAR(walker->get_position().x, 200.0 - 29 * 0.5, 1e-9);  // carried from its second tick
+    EXPECT_EQ(walker->get_platform_velocity(), Vector2(-30, 0));
 }
 
 TEST(CharacterBody, TestMove) {
@@ -251,7 +283,8 @@ std::vector<Vector2> scenario() {
     b->on_tick = [&](ScriptedBody& s) {
         ++tick;
         double dir = (tick / 150) % 2 ? -1.0 : 1.0;
-        s.velocity.x = move_toward(s.velocity.x, 160.0 * dir, 1.25 + (sign(s.velocity.x) != dir ? 6.75 : 0.0));
+        s.velocity.x =
+            move_toward(s.velocity.x, 160.0 * dir, 1.25 + (sign(s.velocity.x) != dir ? 6.75 : 0.0));
         if (s.is_on_floor() && tick % 37 == 0) s.velocity.y = -330.0;
         s.velocity.y = std::min(s.velocity.y + (s.velocity.y < 0 ? 11.0 : 25.0), 280.0);
         s.move_and_slide();
@@ -304,6 +337,121 @@ TEST(CharacterBody, BadInputNeitherCrashesNorHangs) {
     bool polygon_named = false;
     for (auto& e : errors) polygon_named |= e.find("CollisionPolygon2D") != std::string::npos;
     EXPECT_TRUE(polygon_named);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+// Bodies thrown around a field of boxes never end a tick inside one and never leave the field.
+TEST(CharacterBody, RandomThrowsNeverEndInsideASolid) {
+    World w;
+    uint32_t seed = 99;
+    auto rnd = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * double(seed >> 8) / double(1u << 24);
+    };
+    std::vector<StaticBody2D*> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.push_back(w.box(Vector2(rnd(-300, 300), rnd(-300, 300)), Vector2(rnd(4, 60), rnd(4, 60))));
+    for (Vector2 wall : {Vector2(0, 330), Vector2(0, -330)}) boxes.push_back(w.box(wall, Vector2(700, 40)));
+    for (Vector2 wall : {Vector2(330, 0), Vector2(-330, 0)}) boxes.push_back(w.box(wall, Vector2(40, 700)));
+    std::vector<ScriptedBody*> bodies;
+    int tick = 0;
+    for (int i = 0; i < 24; ++i) {
+        Vector2 at(rnd(-300, 300), rnd(-300, 300));
+        Vector2 size(rnd(6, 20), rnd(6, 20));
+        if (!PhysicsSpace::for_tree(&w.tree)
+                 ->intersect_shape(
+                     [&] {
+                         geom::Convex c;
+                         c.count = 4;
+                         Vector2 h = size * 0.5 + Vector2(1, 1);
+                         c.pts = {at - h, at + Vector2(h.x, -h.y), at + h, at + Vector2(-h.x, h.y)};
+                         return c;
+                     }(),
+                     1, true, false)
+                 .empty())
+            continue;
+        ScriptedBody* b;
+        if (i % 3 == 0) {  // rounded bodies go through the bisection cast
+            b = new ScriptedBody();
+            b->set_position(at);
+            auto circle = std::make_shared<CircleShape2D>();
+            circle->set_radius(std::min(size.x, size.y) * 0.5);
+            test::add_shape(b, circle);
+            b->set_physics_process(true);
+            w.level->add_child(b);
+        } else {
+            b = w.body(at, size);
+        }
+        b->on_tick = [&](ScriptedBody& s) {
+            if (tick % 30 == 0)
+                s.velocity = Vector2(rnd(-1800, 1800), rnd(-1800, 1800));  // up to 30 px a tick
+            if (tick % 90 == 45) s.up_direction = Vector2(rnd(-1, 1), rnd(-1, 1)).normalized();
+            s.velocity.y += 25;
+            s.move_and_slide();
+        };
+        bodies.push_back(b);
+    }
+    ASSERT_GT(bodies.size(), 10u);
+    int inside = 0;
+    for (tick = 0; tick < 400; ++tick) {
+        w.tick();
+        for (ScriptedBody* b : bodies) {
+            Vector2 p = b->get_position();
+            ASSERT_TRUE(p.is_finite());
+            ASSERT_LT(std::abs(p.x), 350.0) << "escaped at tick " << tick;
+            ASSERT_LT(std::abs(p.y), 350.0) << "escaped at tick " << tick;
+            auto* shape = static_cast<CollisionShape2D*>(b->get_child(0));
+            geom::Convex c;
+            if (auto rect = std::dynamic_pointer_cast<RectangleShape2D>(shape->get_shape())) {
+                Vector2 h = rect->get_size() * 0.5 - Vector2(0.01, 0.01);
+                c.count = 4;
+                c.pts = {p - h, p + Vector2(h.x, -h.y), p + h, p + Vector2(-h.x, h.y)};
+            } else {
+                c.count = 1;
+                c.pts[0] = p;
+                c.radius = std::static_pointer_cast<CircleShape2D>(shape->get_shape())->get_radius() - 0.01;
+            }
+            auto hits = PhysicsSpace::for_tree(&w.tree)->intersect_shape(c, 1, true, false, 8,
+                                                                         {b->get_instance_id()});
+            for (auto& hit : hits)
+                if (dynamic_cast<StaticBody2D*>(hit.get_collider())) ++inside;
+        }
+    }
+    EXPECT_EQ(inside, 0);
+}
+
+}  // namespace
+}  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST(CollisionShape2D, DegenerateShapeFromASceneNamesNodeAndFile) {
+    std::vector<std::string> errors;
+    LogSink old = set_log_sink([&](LogLevel l, const std::string& m) {
+        if (l == LogLevel::ERROR) errors.push_back(m);
+    });
+    PackedScene scene;
+    std::vector<std::string> parse_errors;
+    ASSERT_TRUE(scene.parse(R"({
+      "resources": {"Flat": {"type": "RectangleShape2D", "properties": {"size": [12, 0]}}},
+      "root": {"name": "Goomba", "type": "CharacterBody2D", "children": [
+        {"name": "Hitbox", "type": "CollisionShape2D", "properties": {"shape": {"$sub": "Flat"}}}]}})",
+                            "Scenes/Test/Goomba", parse_errors));
+    World w;
+    auto root = scene.instantiate();
+    root->set_scene_file_path("Scenes/Test/Goomba");
+    w.level->add_child(root.release());
+    w.tick();
+    set_log_sink(old);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("/Goomba/Hitbox' (scene Scenes/Test/Goomba): rectangle size"), std::string::npos)
+        << errors[0];
 }
 
 }  // namespace

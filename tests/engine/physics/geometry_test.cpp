@@ -43,7 +43,8 @@ TEST(Geometry, PenetrationDepthAndNormal) {
         {"box resting on box", box(0, -16, 16, 0), box(0, 0, 16, 16), false, 0, {}},
         {"box 2 px into floor", box(0, -14, 16, 2), box(-32, 0, 64, 16), true, 2, {0, -1}},
         {"box 3 px into wall", box(13, 0, 29, 16), box(-32, 0, 16, 64), true, 3, {1, 0}},
-        {"disc over a corner", disc({19, -3}, 5), box(0, 0, 16, 16), true, 5 - std::sqrt(18.0), Vector2(1, -1).normalized()},
+        {"disc over a corner", disc({19, -3}, 5), box(0, 0, 16, 16), true, 5 - std::sqrt(18.0),
+         Vector2(1, -1).normalized()},
         {"capsule into segment", segment({0, -2}, {0, -10}, 3), segment({-5, 0}, {5, 0}), true, 1, {0, -1}},
         {"disc just off a corner", disc({20, -4}, 5.6), box(0, 0, 16, 16), false, 0, {}},
     };
@@ -108,7 +109,8 @@ TEST(Geometry, ConcavePolygonsAreCutIntoConvexPieces) {
     for (const Convex& c : pieces) {
         area += std::abs(polygon_area(c.pts.data(), c.count));
         for (int i = 0; i < c.count; ++i) {  // convex: every turn the same way
-            Vector2 e0 = c.pts[(i + 1) % c.count] - c.pts[i], e1 = c.pts[(i + 2) % c.count] - c.pts[(i + 1) % c.count];
+            Vector2 e0 = c.pts[(i + 1) % c.count] - c.pts[i],
+                    e1 = c.pts[(i + 2) % c.count] - c.pts[(i + 1) % c.count];
             EXPECT_GE(e0.cross(e1), -1e-9);
         }
     }

@@ -33,7 +33,8 @@ inline Ref<RectangleShape2D> rect_shape(const Vector2& size) {
     return s;
 }
 
-inline CollisionShape2D* add_shape(Node* parent, const Ref<Shape2D>& shape, const Vector2& offset = Vector2()) {
+inline CollisionShape2D* add_shape(Node* parent, const Ref<Shape2D>& shape,
+                                   const Vector2& offset = Vector2()) {
     auto* cs = new CollisionShape2D();
     cs->set_shape(shape);
     cs->set_position(offset);

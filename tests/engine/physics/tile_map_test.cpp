@@ -15,7 +15,9 @@ using test::World;
 
 const Vector2i SOLID(0, 0), ONE_WAY(1, 0), SLOPE(2, 0), DECOR(3, 0);
 
-TilePolygon square(bool one_way = false) { return TilePolygon{{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, one_way, 1.0}; }
+TilePolygon square(bool one_way = false) {
+    return TilePolygon{{{-8, -8}, {8, -8}, {8, 8}, {-8, 8}}, one_way, 1.0};
+}
 
 // Source 0: a solid square, a one-way square, a slope and a tile without collision.
 Ref<TileSet> make_tile_set() {
@@ -25,7 +27,8 @@ Ref<TileSet> make_tile_set() {
     for (Vector2i t : {SOLID, ONE_WAY, SLOPE, DECOR}) atlas->create_tile(t);
     atlas->get_tile_data(SOLID, 0)->add_collision_polygon(0, square());
     atlas->get_tile_data(ONE_WAY, 0)->add_collision_polygon(0, square(true));
-    atlas->get_tile_data(SLOPE, 0)->add_collision_polygon(0, TilePolygon{{{-8, 8}, {8, -8}, {8, 8}}, false, 1.0});
+    atlas->get_tile_data(SLOPE, 0)->add_collision_polygon(
+        0, TilePolygon{{{-8, 8}, {8, -8}, {8, 8}}, false, 1.0});
     int flipped = atlas->create_alternative_tile(SLOPE);
     atlas->get_tile_data(SLOPE, flipped)->flip_h = true;
     ts->add_source(atlas, 0);
@@ -55,10 +58,11 @@ TEST(TileMapLayer, CellsAndCoordinates) {
     EXPECT_TRUE(layer.get_cell_tile_data({5, -1})->flip_h);
     EXPECT_EQ(layer.get_used_rect(), Rect2i(-3, -1, 9, 4));
     const std::pair<Vector2, Vector2i> to_map[] = {
-        {{0, 0}, {0, 0}},     {{15.99, 16}, {0, 1}}, {{-0.5, -0.5}, {-1, -1}},
+        {{0, 0}, {0, 0}},       {{15.99, 16}, {0, 1}},  {{-0.5, -0.5}, {-1, -1}},
         {{-16, -16}, {-1, -1}}, {{-16.01, 3}, {-2, 0}}, {{1e300, -1e300}, {1073741824, -1073741824}},
     };
-    for (auto& [local, cell] : to_map) EXPECT_EQ(layer.local_to_map(local), cell) << local.x << "," << local.y;
+    for (auto& [local, cell] : to_map)
+        EXPECT_EQ(layer.local_to_map(local), cell) << local.x << "," << local.y;
     EXPECT_EQ(layer.map_to_local({-1, 2}), Vector2(-8, 40));
 }
 
@@ -176,7 +180,8 @@ TEST(TileMapLayer, TerrainPaintingConnectsEdges) {
     for (const Vector2i& c : block) layer.paint_terrain(c, ground, set);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(layer.get_cell_atlas_coords({x - 1, y + 5}), Vector2i(x, y)) << "cell " << x - 1 << "," << y + 5;
+            EXPECT_EQ(layer.get_cell_atlas_coords({x - 1, y + 5}), Vector2i(x, y))
+                << "cell " << x - 1 << "," << y + 5;
     layer.set_cell({4, 4}, 0, DECOR);
     EXPECT_EQ(layer.get_cell_terrain({0, 6}), ground);
     EXPECT_EQ(layer.get_cell_terrain({4, 4}), TileMapLayer::TERRAIN_NONE);  // a tile of no terrain
@@ -188,7 +193,8 @@ TEST(TileMapLayer, SceneTilesAreInstancedAndErasable) {
     auto scenes = std::make_shared<TileSetScenesCollectionSource>();
     auto brick = std::make_shared<PackedScene>();
     std::vector<std::string> errors;
-    ASSERT_TRUE(brick->parse(R"({"root": {"name": "Brick", "type": "StaticBody2D"}})", "Scenes/Test/Brick", errors));
+    ASSERT_TRUE(
+        brick->parse(R"({"root": {"name": "Brick", "type": "StaticBody2D"}})", "Scenes/Test/Brick", errors));
     int brick_id = scenes->create_scene_tile(brick);
     ts->add_source(scenes, 4);
     World w;
@@ -289,12 +295,15 @@ TEST(TileMapLayer, WalkingUpAndDownASlopeStaysOnTheFloor) {
         bool was_on_slope = s.get_floor_normal().x != 0;
         s.move_and_slide();
         off_floor += !s.is_on_floor();
-        if (!s.is_on_floor()) ADD_FAILURE() << "off floor at tick " << ticks << " at " << s.get_position().x << "," << s.get_position().y;
+        if (!s.is_on_floor())
+            ADD_FAILURE() << "off floor at tick " << ticks << " at " << s.get_position().x << ","
+                          << s.get_position().y;
         on_wall += s.is_on_wall();
         if (was_on_slope && s.get_floor_normal().x != 0) {
             saw_slope = true;
             EXPECT_NEAR(s.get_floor_normal().x, -std::sqrt(0.5), 1e-9);
-            EXPECT_NEAR((s.get_position() - before).length(), 1.6, 1e-6) << "tick " << ticks;  // constant speed
+            EXPECT_NEAR((s.get_position() - before).length(), 1.6, 1e-6)
+                << "tick " << ticks;  // constant speed
         }
         if (ticks == 90) {
             EXPECT_NEAR(s.get_position().y, -72.0, 1e-6);
@@ -367,7 +376,8 @@ TEST(TileMapLayer, LoadsFromASceneFile) {
     TileSet copy;
     copy.set_sources_variant(ts->get_sources_variant());
     EXPECT_EQ(copy.get_sources_variant(), ts->get_sources_variant())
-        << copy.get_sources_variant().to_string() << "\n" << ts->get_sources_variant().to_string();
+        << copy.get_sources_variant().to_string() << "\n"
+        << ts->get_sources_variant().to_string();
 }
 
 TEST(TileSet, BadDescriptionsNameTheEntry) {
@@ -384,7 +394,8 @@ TEST(TileSet, BadDescriptionsNameTheEntry) {
     EXPECT_FALSE(ts.load_description(doc.value.as_dictionary()));
     set_log_sink(old);
     ASSERT_EQ(errors.size(), 4u);
-    EXPECT_NE(errors[0].find("TileSet 'Resources/Bad.tileset.json': tile_size"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("TileSet 'Resources/Bad.tileset.json': tile_size"), std::string::npos)
+        << errors[0];
     EXPECT_NE(errors[1].find("sources[0].tiles[0].collision[0]"), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("sources[0].tiles[1]"), std::string::npos) << errors[2];
     EXPECT_NE(errors[3].find("collision 'round'"), std::string::npos) << errors[3];

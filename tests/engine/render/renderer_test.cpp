@@ -208,6 +208,24 @@ TEST(Renderer, CameraLimitsOffsetAndZoom) {
     }
 }
 
+TEST(Renderer, CameraSmoothingGlidesAndResets) {
+    Scene s(64, 48);
+    auto* cam = s.add(s.vp, new Camera2D(), "Cam");
+    cam->position_smoothing_enabled = true;
+    cam->position_smoothing_speed = 6.0;
+    s.tree.process_step(1.0 / 60);
+    cam->set_position({100, 0});
+    s.tree.process_step(1.0 / 60);  // a tenth of the way
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(10, 0)));
+    s.tree.process_step(1.0 / 60);
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(19, 0)));
+    cam->reset_smoothing();
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(100, 0)));
+    cam->position_smoothing_enabled = false;
+    cam->set_position({-50, 0});
+    EXPECT_TRUE(cam->get_screen_center_position().is_equal_approx(Vector2(-50, 0)));
+}
+
 TEST(Renderer, CurrentCameraHandsOverWhenItLeaves) {
     Scene s(64, 48);
     auto* a = s.add(s.vp, new Camera2D(), "A");
@@ -310,4 +328,58 @@ TEST(Renderer, PaletteSwapMaterialRecoloursBySelectedRow) {
         const Image& out = s.render();
         for (int x = 0; x < 4; ++x) EXPECT_EQ(out.get(x, 0), c.expect[x]) << "row " << c.row << " x " << x;
     }
+}
+
+#include "engine/physics/tile_map_layer.h"
+#include "engine/physics/tile_set.h"
+
+TEST(Renderer, TileLayerCellsWithFlipsTransposeOriginAndModulateGolden) {
+    Scene s(64, 40);
+    // Three 8x8 tiles: an arrow-ish corner, a stripe, a dot.
+    Image sheet = test::image_from_rows(
+        {"YYYYYYK.....RRRRRRRR........", "YKKKKKK.........G.......W...", "YK..........RRRRRRRR...WWW..",
+         "YK..........................", "KK..........RRRRRRRR........", "............................",
+         "............RRRRRRRR........", "............................"},
+        {{'Y', Y}, {'K', K}, {'R', R}, {'G', G}, {'W', W}});
+    auto atlas = std::make_shared<TileSetAtlasSource>();
+    atlas->set_texture(tex(sheet));
+    atlas->texture_region_size = {8, 8};
+    atlas->separation = {2, 0};
+    for (int i = 0; i < 3; ++i) atlas->create_tile({i, 0});
+    int fh = atlas->create_alternative_tile({0, 0});
+    atlas->get_tile_data({0, 0}, fh)->flip_h = true;
+    int fv = atlas->create_alternative_tile({0, 0});
+    atlas->get_tile_data({0, 0}, fv)->flip_v = true;
+    int tr = atlas->create_alternative_tile({0, 0});
+    atlas->get_tile_data({0, 0}, tr)->transpose = true;
+    int moved = atlas->create_alternative_tile({2, 0});
+    atlas->get_tile_data({2, 0}, moved)->texture_origin = {2, 2};
+    int tinted = atlas->create_alternative_tile({1, 0});
+    atlas->get_tile_data({1, 0}, tinted)->modulate = Color(0.5f, 0.5f, 1, 1);
+    auto ts = std::make_shared<TileSet>();
+    ts->tile_size = {8, 8};
+    int src = ts->add_source(atlas);
+
+    auto* layer = s.add(s.vp, new TileMapLayer(), "Tiles");
+    layer->set_tile_set(ts);
+    layer->set_position({4, 4});
+    for (int x = 0; x < 7; ++x) layer->set_cell({x, 3}, src, {1, 0});           // a floor
+    layer->set_cell({0, 0}, src, {0, 0});
+    layer->set_cell({1, 0}, src, {0, 0}, fh);
+    layer->set_cell({2, 0}, src, {0, 0}, fv);
+    layer->set_cell({3, 0}, src, {0, 0}, tr);
+    layer->set_cell({4, 0}, src, {2, 0});
+    layer->set_cell({5, 0}, src, {2, 0}, moved);
+    layer->set_cell({6, 1}, src, {1, 0}, tinted);
+    layer->set_cell({-40, 2}, src, {1, 0});   // far out of view
+    layer->set_cell({2000, 2}, src, {1, 0});
+    // A second layer, disabled: draws nothing.
+    auto* off = s.add(s.vp, new TileMapLayer(), "Off");
+    off->set_tile_set(ts);
+    off->set_cell({0, 2}, src, {2, 0});
+    off->set_enabled(false);
+    EXPECT_TRUE(test::matches_golden(s.render(), "render_tiles"));
+    EXPECT_EQ(s.vp->get_picture().get(4 + 16 + 1, 4 + 7), Y);  // flip_v: the yellow corner at the bottom
+    EXPECT_EQ(s.vp->get_picture().get(4 + 24, 4 + 5), Y);       // transposed: the long arm goes down
+    EXPECT_EQ(s.vp->get_picture().get(4 + 24 + 5, 4), SKY);
 }

@@ -99,6 +99,22 @@ TEST(UiLayout, BoxesShareSpaceByExpandAndAlignment) {
     EXPECT_EQ(three->get_size().x, 30);
 }
 
+TEST(UiLayout, AWrappedLabelInABoxTakesTheHeightOfItsLines) {
+    UiTree t;
+    auto* v = t.add(t.vp, new VBoxContainer());
+    auto* l = t.add(v, new Label());
+    l->set_autowrap_mode(Label::Autowrap::WORD);
+    l->set_text("HI THERE KIT");  // 12 px per word in the test font
+    auto* below = t.box(v, {4, 4});
+    v->set_size({60, 10});
+    EXPECT_EQ(l->get_line_count(), 1);
+    EXPECT_EQ(below->get_position().y, 7 + 4);
+    v->set_size({30, 10});
+    EXPECT_EQ(l->get_line_count(), 3);
+    EXPECT_EQ(l->get_size().y, 21);
+    EXPECT_EQ(below->get_position().y, 21 + 4);
+}
+
 TEST(UiLayout, CentreMarginGridAndScroll) {
     UiTree t;
     auto* c = t.add(t.vp, new CenterContainer());
@@ -359,4 +375,57 @@ TEST(UiInputRouting, KeysMoveFocusTypeIntoLineEditsAndClicksPress) {
     EXPECT_EQ(Control::get_focus_owner(t.vp), a);
     Input::get().detach();
     map.action_erase_events("ui_right");
+}
+
+#include "engine/ui/picture_rects.h"
+
+TEST(UiInputRouting, ClicksReachControlsInsideAShownSubViewport) {
+    UiTree t;
+    Input::get().attach(t.tree);
+    auto* box = t.add(t.vp, new SubViewportContainer());
+    box->set_position({40, 20});
+    auto* sub = t.add(box, new SubViewport());
+    sub->set_size({100, 80});
+    t.add(sub, new UiInput());
+    auto* b = t.add(sub, new Button());
+    b->set_position({5, 5});
+    b->set_size({20, 10});
+    int presses = 0;
+    b->pressed.connect([&] { ++presses; });
+    InputEventMouseButton click;
+    click.pressed = true;
+    click.position = {50, 30};  // (10, 10) inside the sub-viewport
+    Input::get().parse_input_event(click);
+    EXPECT_EQ(presses, 1);
+    click.position = {20, 10};  // outside the container
+    Input::get().parse_input_event(click);
+    EXPECT_EQ(presses, 1);
+    Input::get().detach();
+}
+
+#include "engine/ui/spin_box.h"
+
+TEST(UiWidgets, SpinBoxStepsAndTakesTypedNumbers) {
+    UiTree t;
+    auto* sb = t.add(t.vp, new SpinBox());
+    sb->min_value = 0;
+    sb->max_value = 50;
+    sb->step = 5;
+    sb->suffix = "S";
+    sb->set_value(10);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "10 S");
+    sb->grab_focus();
+    Control::ui_action(t.vp, "ui_up");
+    EXPECT_EQ(sb->get_value(), 15);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "15 S");
+    sb->get_line_edit()->set_text("37");
+    Control::ui_action(t.vp, "ui_accept");
+    EXPECT_EQ(sb->get_value(), 35);  // rounded to the step
+    EXPECT_FALSE(sb->apply_text("many"));
+    EXPECT_EQ(sb->get_value(), 35);
+    EXPECT_EQ(sb->get_line_edit()->get_text(), "35 S");
+    EXPECT_TRUE(sb->apply_text("500 S"));
+    EXPECT_EQ(sb->get_value(), 50);
+    sb->set_size({40, 12});
+    EXPECT_EQ(sb->get_line_edit()->get_size(), Vector2(40, 12));
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 
 #include "../render/golden.h"
 #include "engine/core/scene_tree.h"
@@ -180,6 +182,38 @@ TEST(UiFonts, BadFontFilesAreRefusedWithTheirReason) {
     }
 }
 
+TEST(UiFonts, ScrambledFontTextNeverCrashes) {
+    // Pieces of real lines, shuffled and cut: the parser either builds a font whose glyphs
+    // all lie in their pages, or refuses it with a reason.
+    const char* pieces[] = {"common", "lineHeight=8", "base=7", "pages=1", "pages=2", "page", "id=0", "id=1",
+                            "file=\"p.png\"", "char", "id=65", "x=0", "y=0", "x=9999999999", "width=4", "height=4",
+                            "width=-3", "page=1", "xadvance=5", "kerning", "first=65", "second=66", "amount=-1",
+                            "\n", "\n", " ", "=", "\"", "id=", "x=4"};
+    auto page = std::make_shared<Texture2D>(Image(8, 8));
+    auto pages = [&](const std::string&, std::string&) { return page; };
+    std::mt19937 rng(7);
+    int built = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = "common lineHeight=8 base=7 pages=1\n";
+        int n = int(rng() % 30);
+        for (int i = 0; i < n; ++i) text += std::string(pieces[rng() % std::size(pieces)]) + (rng() % 3 ? " " : "");
+        if (rng() % 4 == 0) text = text.substr(0, rng() % (text.size() + 1));
+        std::string err;
+        auto f = FontFile::parse(text, "fuzz.fnt", "", pages, err);
+        if (!f) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        ++built;
+        for (uint32_t c = 0; c < 128; ++c)
+            if (auto* g = f->get_glyph(c)) {
+                EXPECT_LE(g->rect.position.x + g->rect.size.x, 8);
+                EXPECT_LE(g->rect.position.y + g->rect.size.y, 8);
+            }
+    }
+    EXPECT_GT(built, 0);
+}
+
 TEST(UiFonts, PackagedFontLoadsItsPageFromItsFolder) {
     namespace stdfs = std::filesystem;
     stdfs::path root = stdfs::temp_directory_path() / ("kestrin_font_" + std::to_string(::getpid()));
@@ -200,4 +234,55 @@ TEST(UiFonts, PackagedFontLoadsItsPageFromItsFolder) {
     EXPECT_NE(err.find("Assets/Fonts/evil.fnt:2"), std::string::npos) << err;
     fs::set_packaged_roots(old_roots);
     stdfs::remove_all(root);
+}
+
+#include "engine/render/material.h"
+#include "engine/render/sprite2d.h"
+
+TEST(UiDraw, PaletteSwapOnASpriteAndAsAScreenPostProcessGolden) {
+    UiScene s(64, 24);
+    const uint32_t OUT = Image::rgba(20, 20, 20), MAIN = Image::rgba(200, 60, 40), HI = Image::rgba(250, 200, 150);
+    Image art = test::image_from_rows({"..oooo..", ".ommmmo.", "ommhhmmo", "ommhmmmo", "ommmmmmo", "ommmmmmo",
+                                       ".ommmmo.", "..oooo.."},
+                                      {{'o', OUT}, {'m', MAIN}, {'h', HI}});
+    // Palette rows: the keys, a green variant, a night variant.
+    Image pal(3, 3);
+    pal.set(0, 0, OUT), pal.set(1, 0, MAIN), pal.set(2, 0, HI);
+    pal.set(0, 1, Image::rgba(10, 40, 10)), pal.set(1, 1, Image::rgba(60, 180, 60)), pal.set(2, 1, Image::rgba(200, 250, 160));
+    pal.set(0, 2, Image::rgba(0, 0, 30)), pal.set(1, 2, Image::rgba(60, 60, 140)), pal.set(2, 2, Image::rgba(120, 140, 220));
+    auto pal_tex = std::make_shared<Texture2D>(pal);
+    auto art_tex = std::make_shared<Texture2D>(art);
+    for (int i = 0; i < 7; ++i) {
+        auto* spr = s.add(s.vp, new Sprite2D());
+        spr->set_texture(art_tex);
+        spr->centered = false;
+        spr->set_position({2.0 + i * 9, 2});
+        spr->set_scale({1, 1});
+        auto* spr2 = s.add(s.vp, new Sprite2D());
+        spr2->set_texture(art_tex);
+        spr2->centered = false;
+        spr2->set_position({2.0 + i * 9, 13});
+        if (i == 1 || i == 2) {
+            auto m = std::make_shared<ShaderMaterial>();
+            m->set_shader("palette_swap");
+            m->set_shader_parameter("palette", pal_tex);
+            m->set_shader_parameter("y_offset", i);
+            spr->material = m;  // the top row: per-sprite swaps (rows 1 and 2)
+        }
+    }
+    // The bottom-right quarter: a post-process rectangle swapping what is under it to row 2.
+    auto* post = s.add(s.vp, new ColorRect());
+    auto pm = std::make_shared<ShaderMaterial>();
+    pm->set_shader("palette_swap");
+    pm->set_shader_parameter("palette", pal_tex);
+    pm->set_shader_parameter("y_offset", 2);
+    pm->set_shader_parameter("screen", true);
+    post->material = pm;
+    post->set_position({32, 12});
+    post->set_size({32, 12});
+    const Image& out = s.render();
+    EXPECT_EQ(out.get(2 + 9 + 5, 2 + 4), Image::rgba(60, 180, 60));  // MAIN became green
+    EXPECT_EQ(out.get(2 + 36 + 5, 13 + 4), Image::rgba(60, 60, 140));  // under the post-process
+    EXPECT_EQ(out.get(2 + 5, 13 + 4), MAIN);
+    EXPECT_TRUE(test::matches_golden(out, "ui_palette_swap"));
 }

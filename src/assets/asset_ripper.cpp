@@ -1,0 +1,135 @@
+#include "assets/asset_ripper.h"
+
+#include "core/global.h"
+#include "engine/core/scene_tree.h"
+#include "engine/io/files.h"
+#include "engine/io/json.h"
+
+namespace kestrin {
+
+using namespace eng;
+
+ENG_REGISTER(AssetRipper)
+
+void AssetRipper::bind(ClassBuilder<AssetRipper>& b) {
+    b.property("prg_rom_size", &AssetRipper::prg_rom_size).storage = false;
+}
+
+bool AssetRipper::set_rom(std::string bytes) {
+    rom = std::move(bytes);
+    // The header's PRG size byte is not covered by the digest, so a crafted header could point
+    // anywhere; every accepted image has the same layout, and that layout is what we read.
+    prg_rom_size = int64_t(ACCEPTED_PRG_SIZE);
+    size_t start = HEADER_SIZE + ACCEPTED_PRG_SIZE;
+    chr_rom = rom.size() > start ? rom.substr(start, CHR_SIZE) : std::string();
+    return chr_rom.size() == CHR_SIZE;
+}
+
+std::array<AssetRipper::TileRow, 8> AssetRipper::load_tile(int n) const {
+    std::array<TileRow, 8> rows{};
+    if (n < 0 || size_t(n) * 16 + 16 > chr_rom.size()) return rows;
+    const size_t at = size_t(n) * 16;
+    for (size_t y = 0; y < 8; ++y) rows[y] = {uint8_t(chr_rom[at + y]), uint8_t(chr_rom[at + 8 + y])};
+    return rows;
+}
+
+std::array<uint8_t, 8> AssetRipper::combine_bytes(uint8_t plane0, uint8_t plane1) {
+    std::array<uint8_t, 8> px{};
+    for (int x = 0; x < 8; ++x) {
+        int bit = 7 - x;  // the most significant bit is the leftmost pixel
+        px[size_t(x)] = uint8_t(((plane0 >> bit) & 1) | (((plane1 >> bit) & 1) << 1));
+    }
+    return px;
+}
+
+uint8_t AssetRipper::reverse_bits(uint8_t byte) {
+    uint8_t out = 0;
+    for (int i = 0; i < 8; ++i)
+        if (byte & (1 << i)) out = uint8_t(out | (0x80 >> i));
+    return out;
+}
+
+bool AssetRipper::draw_tile(bool chroma_key, Image& image, int n, const Vector2i& position,
+                            const Palette& palette, bool flip_h, bool flip_v) const {
+    if (n < 0 || n >= TILE_COUNT) {
+        push_warning("tile " + std::to_string(n) + " is outside the tile bank (0-511); skipped");
+        return false;
+    }
+    auto rows = load_tile(n);
+    if (flip_h)
+        for (auto& r : rows) r = {reverse_bits(r.first), reverse_bits(r.second)};
+    for (int y = 0; y < 8; ++y) {
+        int64_t iy = int64_t(position.y) + y;
+        if (iy < 0 || iy >= image.height) continue;
+        const TileRow& r = rows[size_t(flip_v ? 7 - y : y)];
+        auto px = combine_bytes(r.first, r.second);
+        for (int x = 0; x < 8; ++x) {
+            int64_t ix = int64_t(position.x) + x;
+            if (ix < 0 || ix >= image.width) continue;
+            uint32_t& dst = image.pixels[size_t(iy) * size_t(image.width) + size_t(ix)];
+            if (chroma_key && dst != CHROMA_KEY) continue;
+            dst = palette[px[size_t(x)]];
+        }
+    }
+    return true;
+}
+
+Vector2i AssetRipper::index_to_coords(int index, int columns) {
+    if (columns < 1) columns = 1;
+    return Vector2i(index % columns, index / columns);
+}
+
+std::string AssetRipper::png_path_to_json(const std::string& sheet_path) {
+    static const std::string prefix = "Assets/Sprites/";
+    if (sheet_path.rfind(prefix, 0) != 0) return "";
+    std::string rel = sheet_path.substr(prefix.size());
+    if (rel.size() >= 4 && rel.compare(rel.size() - 4, 4, ".png") == 0)
+        rel.replace(rel.size() - 4, 4, ".json");
+    return SPRITES_PATH + rel;
+}
+
+std::string AssetRipper::palette_path(const std::string& name, const std::string& group) {
+    return std::string(PALETTES_ROOT) + group + "/" + name + ".json";
+}
+
+AssetRipper::PaletteSet AssetRipper::read_palettes(const std::string& name, const std::string& group) {
+    PaletteSet out;
+    const std::string path = palette_path(name, group);
+    auto text = fs::read_packaged(path);
+    if (!text) return out;
+    JsonParse doc = json_parse(*text);
+    if (!doc.ok()) {
+        push_warning("palette file " + path + " is not valid JSON: " + doc.error);
+        return out;
+    }
+    const Variant& palettes = doc.value.as_dictionary().get("palettes");
+    const Dictionary& dict = palettes.as_dictionary();
+    for (size_t i = 0; i < dict.size(); ++i) {
+        const std::string id = dict.key_at(i).to_string();
+        const Array& colours = dict.value_at(i).as_array();
+        Palette p{};
+        bool ok = colours.size() == 4;
+        for (size_t k = 0; ok && k < 4; ++k) {
+            Color c;
+            ok = colours[k].is(VariantType::STRING) && Color::from_html(colours[k].as_string(), c);
+            p[k] = c.to_rgba8();
+        }
+        if (ok)
+            out[id] = p;
+        else
+            push_warning("palette '" + id + "' of " + path + " is not a list of four colours; left out");
+    }
+    return out;
+}
+
+void set_hud_and_touch_controls_visible(SceneTree* tree, bool visible) {
+    if (Global* g = Global::get())
+        if (Node* hud = g->get_node_or_null(NodePath("GameHUD")); hud && hud->has_property("visible"))
+            hud->set("visible", visible);
+    if (tree)
+        if (Node* osc = tree->get_root()->get_node_or_null(NodePath("OnScreenControls"));
+            osc && osc->has_property("should_show"))
+            osc->set("should_show", visible);
+}
+
+}  // namespace kestrin

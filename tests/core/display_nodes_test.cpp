@@ -1,0 +1,101 @@
+#include "core/display_nodes.h"
+#include "core_fixture.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture_rects.h"
+
+using namespace eng;
+using namespace kestrin;
+
+class DisplayNodes : public CoreFixture {
+protected:
+    void SetUp() override { boot(); }
+};
+
+TEST_F(DisplayNodes, TextShadowsFollowTheSetting) {
+    auto* box = h.tree().get_root()->add_child(new Control());
+    auto* plain = box->add_child(new Label());
+    plain->set_name("Plain");
+    auto* a = new TextShadowColourChanger();
+    a->labels = Array{"../Plain"};
+    auto* b = new TextShadowColourChanger();
+    b->labels = Array{"../Plain"};
+    b->override_shadow_colour = Color(1, 0, 0, 1);
+    box->add_child(a);
+    box->add_child(b);
+    h.step(1);
+    EXPECT_EQ(plain->get_font_shadow_color(), Color(1, 0, 0, 1));  // the override, set last
+    settings->set_setting("visuals", "text_shadows", 0);
+    global->text_shadow_changed.emit();
+    EXPECT_EQ(plain->get_font_shadow_color(), Color(0, 0, 0, 0));
+    EXPECT_EQ(a->text_shadow_colour, Color(0, 0, 0, 0));
+    EXPECT_EQ(b->text_shadow_colour, Color(0, 0, 0, 0));
+}
+
+TEST_F(DisplayNodes, MarqueeScrollsRestsAndReturns) {
+    auto* marquee = new AutoScrollContainer();
+    marquee->is_active = true;
+    h.tree().get_root()->add_child(marquee);
+    auto* text = marquee->add_child(new ColorRect());
+    text->set_custom_minimum_size(Vector2(140, 10));
+    marquee->set_size(Vector2(100, 10));
+    h.step(1);
+    ASSERT_EQ(text->get_size().x, 140);
+    h.step(150);  // 40 px at 16 px/s
+    EXPECT_GE(marquee->get_scroll_horizontal(), 39);
+    h.step(70);  // about a second of rest at the end, then back
+    EXPECT_EQ(marquee->move_direction, -1);
+    marquee->is_focused = false;
+    h.step(1);  // back to the start at the end of the frame
+    EXPECT_EQ(marquee->get_scroll_horizontal(), 0);
+    EXPECT_LT(marquee->scroll_pos, 1.0);
+
+    auto* fits = new AutoScrollContainer();
+    fits->is_active = true;
+    h.tree().get_root()->add_child(fits);
+    fits->add_child(new ColorRect())->set_custom_minimum_size(Vector2(50, 10));
+    fits->set_size(Vector2(100, 10));
+    h.step(60);
+    EXPECT_EQ(fits->scroll_pos, 0.0);
+}
+
+TEST_F(DisplayNodes, SettingAndSecondQuestNodesRemoveWhatTheyList) {
+    auto* scene = h.tree().get_root()->add_child(new Node());
+    auto* pipes = scene->add_child(new Node());
+    pipes->set_name("ColourPipes");
+    auto* extra = scene->add_child(new Node());
+    extra->set_name("Extra");
+    auto* gate = new SettingObjectNode();
+    gate->setting_key = "visuals";
+    gate->setting_title = "colour_pipes";
+    gate->nodes_to_delete = Array{"../ColourPipes"};
+    auto* missing = new SettingObjectNode();
+    missing->setting_key = "visuals";
+    missing->setting_title = "no_such_key";
+    missing->nodes_to_delete = Array{"../Extra"};
+    auto* quest = new SecondQuestNode();
+    quest->enabled = false;
+    quest->nodes_to_delete = Array{"../Extra"};
+    ObjectRef<Node> rp(pipes), re(extra), rg(gate), rm(missing), rq(quest);
+    scene->add_child(gate);
+    scene->add_child(missing);
+    scene->add_child(quest);
+    h.step(1);
+    EXPECT_FALSE(rp.is_valid());  // colour_pipes is 1: removed
+    EXPECT_TRUE(rg.is_valid());
+    EXPECT_TRUE(re.is_valid());   // a missing key and the first quest leave it
+    EXPECT_FALSE(rm.is_valid());
+    EXPECT_FALSE(rq.is_valid());
+}
+
+TEST_F(DisplayNodes, LabelTextCopierMirrorsEveryFrame) {
+    auto* box = h.tree().get_root()->add_child(new Control());
+    auto* from = box->add_child(new Label());
+    from->set_name("From");
+    auto* to = box->add_child(new Label());
+    to->set_name("To");
+    auto* copier = box->add_child(new LabelTextCopier());
+    copier->labels = Dictionary{{"../From", "../To"}};
+    from->set_text("SCORE 100");
+    h.step(1);
+    EXPECT_EQ(to->get_text(), "SCORE 100");
+}
