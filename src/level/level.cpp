@@ -96,6 +96,13 @@ Level* Level::current() {
 
 void Level::_enter_tree() { enter_level(); }
 
+std::string Level::scene_path() const {
+    std::string p = get_scene_file_path();
+    const std::string ext = ".scene.json";
+    if (p.size() > ext.size() && p.compare(p.size() - ext.size(), ext.size(), ext) == 0) p.resize(p.size() - ext.size());
+    return p;
+}
+
 void Level::enter_level() {
     Global* g = Global::get();
     if (!g) {
@@ -110,7 +117,7 @@ void Level::enter_level() {
         g->time = time_limit;
     }
     if (first_load) {
-        start_level_path = get_scene_file_path();
+        start_level_path = scene_path();
         g->can_time_tick = true;
         g->level_num = level_id;
         g->world_num = world_id;
@@ -128,7 +135,8 @@ void Level::enter_level() {
 Task Level::end_overrides_next_frame() {
     co_await next_frame();
     if (Node* am = get_tree() ? get_tree()->get_root()->find_child("AudioManager", true, false) : nullptr)
-        if (am->has_method("stop_music_override")) am->call("stop_music_override", {Variant(0), Variant(true)});
+        if (am->has_method("stop_music_override"))
+            am->call("stop_music_override", {Variant(MUSIC_OVERRIDE_NONE), Variant(true)});
 }
 
 void Level::update_theme() {
@@ -149,7 +157,7 @@ void Level::update_theme() {
 }
 
 Global::Room Level::get_room_type() const {
-    std::string path = get_scene_file_path();
+    std::string path = scene_path();
     std::string base = path.substr(path.find_last_of('/') + 1);
     if (auto dot = base.find('.'); dot != std::string::npos) base = base.substr(0, dot);
     const auto& rooms = BONUS_ROOMS(campaign);
@@ -167,10 +175,14 @@ void Level::update_next_level_info() {
 // their destination directly.
 static void go_through_card(Global* g) {
     const std::string card = "Scenes/Levels/LevelTransition";
-    if (ResourceLoader::exists(PackedScene::file_of(card)))
+    if (ResourceLoader::exists(PackedScene::file_of(card))) {
         g->transition_to_scene(card);
-    else
-        g->transition_to_scene(LevelTransition::level_to_transition_to);
+        return;
+    }
+    // What the card would do on its way: end the death's hold on the game.
+    g->death_load = false;
+    if (g->get_tree()) g->get_tree()->set_pause(false);
+    g->transition_to_scene(LevelTransition::level_to_transition_to);
 }
 
 void Level::transition_to_next_level() {

@@ -22,6 +22,11 @@ using namespace eng;
 
 ENG_REGISTER(Player)
 
+static Node* find_audio_manager(const Node* from) {
+    SceneTree* t = from->get_tree();
+    return t ? t->get_root()->find_child("AudioManager", true, false) : nullptr;
+}
+
 const std::array<Player::Tunable, 26>& Player::TUNABLES() {
     static const std::array<Tunable, 26> t = {{
         {"JUMP_GRAVITY", &Player::JUMP_GRAVITY, 11.0},
@@ -343,6 +348,15 @@ void Player::handle_power_up_states() {
             shape->set_visible(on);
         }
     }
+    // The hurt area follows the hitbox size too.
+    if (Area2D* hb = hitbox_.get()) {
+        auto* small_shape = hb->get_node_as<CollisionShape2D>(NodePath("Shape"));
+        auto* big_shape = hb->get_node_as<CollisionShape2D>(NodePath("BigShape"));
+        if (small_shape && big_shape && small_shape->is_disabled() == small) {
+            small_shape->set_disabled(!small);
+            big_shape->set_disabled(small);
+        }
+    }
     if (PowerUpState* p = power_state_.get()) p->update(0.0);
 }
 
@@ -500,7 +514,10 @@ void Player::add_stomp_combo(bool award_score) {
         g->score += 10000;
     } else {
         g->lives += 1;
-        play_sfx("1_up");
+        if (Node* am = find_audio_manager(this); am && am->has_method("play_global_sfx"))
+            am->call("play_global_sfx", {Variant("1_up")});
+        else
+            play_sfx("1_up");
     }
 }
 
@@ -547,10 +564,6 @@ void Player::play_animation(const std::string& name) {
     if (frames->has_animation(anim)) s->play(anim);
 }
 
-static Node* find_audio_manager(const Node* from) {
-    SceneTree* t = from->get_tree();
-    return t ? t->get_root()->find_child("AudioManager", true, false) : nullptr;
-}
 
 void Player::play_sfx(const std::string& name) {
     if (Node* am = find_audio_manager(this); am && am->has_method("play_sfx")) {
@@ -613,6 +626,10 @@ void Player::die(bool pit) {
 
 Task Player::death_wait() {
     Global* g = Global::get();
+    bool race = g && g->current_game_mode == Global::WISPEL_RACE;
+    if (Node* am = find_audio_manager(this); am && am->has_method("set_music_override"))
+        am->call("set_music_override", {Variant(race ? Level::MUSIC_OVERRIDE_RACE_LOSE : Level::MUSIC_OVERRIDE_DEATH),
+                                         Variant(999), Variant(false)});
     co_await wait_real(g && g->current_game_mode == Global::WISPEL_RACE ? 5.0 : 3.0);
     death_load();
 }
@@ -640,7 +657,7 @@ void Player::death_load() {
             g->reset_values();
             g->clear_saved_values();
             g->death_load = false;
-            if (level) Level::start_level_path = level->get_scene_file_path();
+            if (level) Level::start_level_path = level->scene_path();
             if (level) level->reload_level();
             return;
         default: break;

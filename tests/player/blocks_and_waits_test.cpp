@@ -80,6 +80,10 @@ TEST_F(BlocksAndWaits, BigPlayerCrouchesAndIsPushedOutFromUnderALowCeiling) {
     player->direction = 1;
     h.step(1);
     EXPECT_TRUE(player->get_crouching());
+    EXPECT_TRUE(player->get_node_as<CollisionShape2D>(NodePath("Hitbox/Shape"))->is_disabled());
+    EXPECT_FALSE(player->get_node_as<CollisionShape2D>(NodePath("Hitbox/BigShape"))->is_disabled());
+    EXPECT_TRUE(player->get_node_as<CollisionPolygon2D>(NodePath("SmallCollision"))->is_disabled());
+    EXPECT_DOUBLE_EQ(player->get_node_as<CollisionPolygon2D>(NodePath("BigCollision"))->get_scale().y, 0.5);
     // Down is not held, but something is within 8 px above: stay crouched, slide back.
     double x = player->get_position().x;
     tick();

@@ -36,3 +36,36 @@ TEST_F(LevelRun, RecordedInputReachesTheRightEndOf1_1) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(LevelRun, APitDeathReloadsTheLevelFromItsStart) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    global->current_game_mode = Global::CAMPAIGN;
+    global->lives = 3;
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    ObjectRef<Player> old(p);
+    p->set_position({42 * 16 + 24, -40});  // over the first gap
+    h.step(60);
+    ASSERT_TRUE(p->is_dead);
+    EXPECT_TRUE(h.tree().is_paused());
+    EXPECT_EQ(Level::start_level_path, "Scenes/Levels/KTR1/World1/1-1");
+    h.step(300);
+    EXPECT_FALSE(old.is_valid());
+    EXPECT_FALSE(h.tree().is_paused());
+    EXPECT_EQ(global->lives, 2);
+    EXPECT_FALSE(global->death_load);
+    auto* again = dynamic_cast<Level*>(global->current_level.get());
+    ASSERT_NE(again, nullptr);
+    auto* fresh = again->get_node_as<Player>(NodePath("Player"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->is_dead);
+    EXPECT_NEAR(fresh->get_position().x, -200.0, 1.0);
+    EXPECT_EQ(global->player_power_states, "0000");
+    global->current_game_mode = Global::NONE;
+}
+
+}  // namespace
+}  // namespace kestrin::test
