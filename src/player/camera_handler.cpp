@@ -35,11 +35,8 @@ Vector2 CameraHandler::picture_size() const {
     Global* g = Global::get();
     Node* vp = g ? g->get_game_viewport() : nullptr;
     if (!vp) vp = get_viewport_node();
-    if (auto* v = dynamic_cast<Viewport*>(vp)) {
-        // A viewport that scales everything it draws (a large window) shows fewer level pixels.
-        Vector2 k = v->global_canvas_transform.get_scale();
-        return Vector2(v->get_size().x / (k.x > 0.0 ? k.x : 1.0), v->get_size().y / (k.y > 0.0 ? k.y : 1.0));
-    }
+    // A viewport that scales everything it draws (a large window) shows fewer level pixels.
+    if (auto* v = dynamic_cast<Viewport*>(vp)) return v->get_visible_rect().size;
     return Vector2(256, 240);
 }
 

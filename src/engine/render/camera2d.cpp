@@ -17,7 +17,7 @@ const bool notifier_view_installed = [] {
         auto* vp = node ? dynamic_cast<Viewport*>(node->get_viewport_node()) : nullptr;
         if (!vp) return false;
         Camera2D* cam = vp->get_camera_2d();
-        view = cam ? cam->get_view_rect(vp->get_size().to_vector2()) : vp->get_visible_rect();
+        view = cam ? cam->get_view_rect(vp->get_visible_rect().size) : vp->get_visible_rect();
         return true;
     });
     return true;
@@ -91,8 +91,10 @@ void Camera2D::make_current() {
 
 bool Camera2D::is_current() const { return viewport_ && viewport_->get_camera_2d() == this; }
 
+// The view's size in canvas units: a viewport that scales its drawing (per-element scaling)
+// shows less of the level than its pixel size.
 Vector2 Camera2D::viewport_size() const {
-    if (viewport_) return viewport_->get_size().to_vector2();
+    if (viewport_) return viewport_->get_visible_rect().size;
     return Vector2(256, 240);
 }
 

@@ -101,7 +101,7 @@ void Viewport::camera_exited(Camera2D* c) {
 void Viewport::make_camera_current(Camera2D* c) { current_camera_ = c; }
 
 Transform2D Viewport::get_canvas_transform() const {
-    if (Camera2D* cam = get_camera_2d()) return cam->get_canvas_transform_for(size_.to_vector2());
+    if (Camera2D* cam = get_camera_2d()) return cam->get_canvas_transform_for(get_visible_rect().size);
     return canvas_transform;
 }
 
