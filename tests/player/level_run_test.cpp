@@ -1,4 +1,6 @@
 #include "engine/input/input_script.h"
+#include "engine/io/image_codec.h"
+#include "engine/physics/tile_map_layer.h"
 #include "player_fixture.h"
 
 using namespace eng;
@@ -65,6 +67,31 @@ TEST_F(LevelRun, APitDeathReloadsTheLevelFromItsStart) {
     EXPECT_NEAR(fresh->get_position().x, -200.0, 1.0);
     EXPECT_EQ(global->player_power_states, "0000");
     global->current_game_mode = Global::NONE;
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelArt = PlayerWorld;
+
+// The level's tiles come from the base pack when it holds the terrain sheet, cut to the block
+// of the level's theme and time of day.
+TEST_F(LevelArt, TerrainComesFromThePackCutToTheTheme) {
+    Image painted(512, 320, Image::rgba(160, 80, 20));
+    ASSERT_TRUE(fs::write_user_file("resource_packs/BaseAssets/Sprites/Tilesets/Terrain.png", encode_png(painted)));
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* terrain = level->get_node_as<TileMapLayer>(NodePath("Terrain"));
+    ASSERT_NE(terrain, nullptr);
+    auto atlas = std::dynamic_pointer_cast<TileSetAtlasSource>(terrain->get_tile_set()->get_source(0));
+    ASSERT_TRUE(atlas && atlas->get_texture());
+    EXPECT_EQ(atlas->get_texture()->get_region(), Rect2i(0, 0, 128, 32));  // Overworld by day
+    EXPECT_EQ(atlas->get_texture()->get_image().get(5, 5), Image::rgba(160, 80, 20));
+    Global::get()->set_theme_time("Night");
+    EXPECT_EQ(atlas->get_texture()->get_region(), Rect2i(128, 0, 128, 32));
 }
 
 }  // namespace
