@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/resource_getter.h"
 #include "core/global.h"
 #include "player/camera_handler.h"
 #include "core/settings.h"
@@ -171,11 +172,30 @@ std::string Player::hitbox_size() const {
     return p ? p->hitbox_size : "Small";
 }
 
+// The sprite set with every frame taken from the enabled packs where they hold its picture (the
+// base pack paints the templates from the player's ROM).
+static Ref<SpriteFrames> frames_from_packs(const Ref<SpriteFrames>& frames) {
+    ResourceGetter getter;
+    auto out = std::make_shared<SpriteFrames>();
+    for (const auto& name : frames->get_animation_names()) {
+        if (!out->has_animation(name)) out->add_animation(name);
+        out->set_animation_speed(name, frames->get_animation_speed(name));
+        out->set_animation_loop(name, frames->get_animation_loop(name));
+        for (int i = 0; i < frames->get_frame_count(name); ++i) {
+            Ref<Texture2D> tex = frames->get_frame_texture(name, i);
+            auto replaced = std::dynamic_pointer_cast<Texture2D>(getter.get_resource(tex));
+            out->add_frame(name, replaced ? replaced : tex, frames->get_frame_duration(name, i));
+        }
+    }
+    return out;
+}
+
 void Player::set_power_state(PowerUpState* s) {
     power_state_ = s;
     // The sprite set of the power state (until the asset resolver provides them per character).
     if (s && sprite_)
-        if (auto frames = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource())) {
+        if (auto source = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource())) {
+            Ref<SpriteFrames> frames = frames_from_packs(source);
             std::string anim = sprite_->get_animation();
             sprite_->set_sprite_frames(frames);
             // Frames of every height stand on the player's origin.

@@ -1,6 +1,7 @@
 #include "engine/input/input_script.h"
 #include "engine/io/image_codec.h"
 #include "engine/physics/tile_map_layer.h"
+#include "engine/render/animated_sprite2d.h"
 #include "player_fixture.h"
 
 using namespace eng;
@@ -92,6 +93,27 @@ TEST_F(LevelArt, TerrainComesFromThePackCutToTheTheme) {
     EXPECT_EQ(atlas->get_texture()->get_image().get(5, 5), Image::rgba(160, 80, 20));
     Global::get()->set_theme_time("Night");
     EXPECT_EQ(atlas->get_texture()->get_region(), Rect2i(128, 0, 128, 32));
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using PlayerArt = PlayerWorld;
+
+TEST_F(PlayerArt, SpriteFramesComeFromThePack) {
+    Image painted(256, 64, Image::rgba(30, 90, 200));
+    ASSERT_TRUE(fs::write_user_file("resource_packs/BaseAssets/Sprites/Players/Ferrow/Small.png", encode_png(painted)));
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* sprite = level->get_node_as<AnimatedSprite2D>(NodePath("Player/Sprite"));
+    ASSERT_TRUE(sprite && sprite->get_sprite_frames());
+    auto tex = sprite->get_sprite_frames()->get_frame_texture("Idle", 0);
+    ASSERT_TRUE(tex);
+    Rect2i r = tex->get_region();
+    EXPECT_EQ(tex->get_image().get(r.position.x, r.position.y), Image::rgba(30, 90, 200));
 }
 
 }  // namespace
