@@ -440,17 +440,17 @@ TEST(CollisionShape2D, DegenerateShapeFromASceneNamesNodeAndFile) {
     std::vector<std::string> parse_errors;
     ASSERT_TRUE(scene.parse(R"({
       "resources": {"Flat": {"type": "RectangleShape2D", "properties": {"size": [12, 0]}}},
-      "root": {"name": "Goomba", "type": "CharacterBody2D", "children": [
+      "root": {"name": "Stumpel", "type": "CharacterBody2D", "children": [
         {"name": "Hitbox", "type": "CollisionShape2D", "properties": {"shape": {"$sub": "Flat"}}}]}})",
-                            "Scenes/Test/Goomba", parse_errors));
+                            "Scenes/Test/Stumpel", parse_errors));
     World w;
     auto root = scene.instantiate();
-    root->set_scene_file_path("Scenes/Test/Goomba");
+    root->set_scene_file_path("Scenes/Test/Stumpel");
     w.level->add_child(root.release());
     w.tick();
     set_log_sink(old);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("/Goomba/Hitbox' (scene Scenes/Test/Goomba): rectangle size"), std::string::npos)
+    EXPECT_NE(errors[0].find("/Stumpel/Hitbox' (scene Scenes/Test/Stumpel): rectangle size"), std::string::npos)
         << errors[0];
 }
 
