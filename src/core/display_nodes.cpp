@@ -2,18 +2,24 @@
 
 #include <algorithm>
 
+#include "assets/resource_setter.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
+#include "engine/io/resource_loader.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/material.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/label.h"
+#include "engine/ui/line_edit.h"
 
 namespace kestrin {
 
 using namespace eng;
 
+ENG_REGISTER(FontUpdater)
+ENG_REGISTER(LabelFontChanger)
+ENG_REGISTER(SpinBoxContextDisabler)
 ENG_REGISTER(TextShadowColourChanger)
 ENG_REGISTER(AutoScrollContainer)
 ENG_REGISTER(SwapContainer)
@@ -40,6 +46,100 @@ static void set_material_parameter(Node* n, const std::string& param, const Vari
 static Viewport* game_viewport() {
     Global* g = Global::get();
     return g ? dynamic_cast<Viewport*>(g->get_game_viewport()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+static Ref<FontVariation> shared_font(const char* cache_path, const char* packaged) {
+    if (auto f = ResourceLoader::load_as<FontVariation>(cache_path)) return f;
+    auto wrapper = std::make_shared<FontVariation>();
+    wrapper->set_base_font(ResourceLoader::load_as<Font>(packaged));
+    ResourceLoader::cache(cache_path, wrapper);
+    return wrapper;
+}
+
+Ref<FontVariation> font_main() {
+    static Ref<FontVariation> f = shared_font("Resources/ThemedResources/FontMain.tres", "Assets/Sprites/UI/Font.fnt");
+    return f;
+}
+
+Ref<FontVariation> score_font() {
+    static Ref<FontVariation> f =
+        shared_font("Resources/ThemedResources/ScoreFont.tres", "Assets/Sprites/UI/ScoreFont.fnt");
+    return f;
+}
+
+std::string font_base_path(const Ref<Font>& font) {
+    if (!font) return "";
+    if (font->has_meta("base_path")) return font->get_meta("base_path").as_string();
+    if (auto v = std::dynamic_pointer_cast<FontVariation>(font); v && v->get_base_font())
+        return font_base_path(v->get_base_font());
+    return font->get_path();
+}
+
+void FontUpdater::bind(ClassBuilder<FontUpdater>& b) {
+    b.property("main_font", &FontUpdater::main_font);
+    b.property("score_font", &FontUpdater::score_font);
+    b.method("update_fonts", &FontUpdater::update_fonts);
+}
+
+void FontUpdater::_ready() {
+    if (Global* g = Global::get())
+        g->level_theme_changed.connect(this, [this] {
+            resolve_fonts();
+            update_fonts();
+        });
+    resolve_fonts();
+    update_fonts();
+}
+
+void FontUpdater::resolve_fonts() {
+    // The packaged fonts wrapped once more, so the packs' copies never touch the shared ones.
+    auto pack_font = [](const char* packaged) -> Ref<Font> {
+        auto plain = std::make_shared<FontVariation>();
+        auto base = ResourceLoader::load_as<Font>(packaged);
+        if (!base) return nullptr;
+        plain->set_base_font(base);
+        auto got = std::dynamic_pointer_cast<Font>(ResourceSetter::get_resource(plain));
+        if (got) got->set_meta("base_path", font_base_path(got));
+        return got;
+    };
+    main_font = pack_font("Assets/Sprites/UI/Font.fnt");
+    score_font = pack_font("Assets/Sprites/UI/ScoreFont.fnt");
+}
+
+void FontUpdater::update_fonts() {
+    auto main = font_main();
+    // An equal font is not put in again: swapping would re-measure every text for nothing.
+    if (main_font) {
+        auto current = main->get_base_font();
+        std::string now = current ? font_base_path(current) : "";
+        if (now != font_base_path(main_font)) main->set_base_font(main_font);
+    }
+    if (score_font) kestrin::score_font()->set_base_font(score_font);
+}
+
+void LabelFontChanger::bind(ClassBuilder<LabelFontChanger>& b) {
+    b.property("labels", &LabelFontChanger::labels);
+    b.method("update_labels", &LabelFontChanger::update_labels);
+}
+
+void LabelFontChanger::_ready() {
+    if (Global* g = Global::get()) g->level_theme_changed.connect(this, [this] { update_labels(); });
+    update_labels();
+}
+
+void LabelFontChanger::update_labels() {
+    for (Node* n : nodes_of(*this, labels))
+        if (auto* label = dynamic_cast<Label*>(n)) {
+            label->remove_theme_font_override("font");
+            label->add_theme_font_override("font", font_main());
+        }
+}
+
+void SpinBoxContextDisabler::_ready() {
+    SpinBox::_ready();
+    if (LineEdit* edit = get_line_edit()) edit->context_menu_enabled = false;
 }
 
 // ---------------------------------------------------------------------------------------------

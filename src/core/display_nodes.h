@@ -1,5 +1,5 @@
 // Small nodes that scenes of every part of the game carry to keep the display consistent:
-// text shadows that follow the settings, a marquee for texts too long for their box, a
+// the shared fonts that follow the resource packs, labels that take them, text shadows that follow the settings, a marquee for texts too long for their box, a
 // container that swaps a wide layout for a narrow one, nodes that remove scene parts in the
 // second quest or under a setting, a label mirror, a palette post-process and the two
 // drop-shadow renderers. Lists of nodes in their settings are node paths relative to the node.
@@ -8,9 +8,49 @@
 #include <string>
 
 #include "engine/core/node2d.h"
+#include "engine/render/bmfont.h"
 #include "engine/ui/containers.h"
+#include "engine/ui/spin_box.h"
 
 namespace kestrin {
+
+// The shared fonts every text uses: the interface font (also every label's default) and the
+// score font. Each wraps a base font, so swapping the base re-fonts every label at once. Made
+// on first use from the packaged fonts.
+eng::Ref<eng::FontVariation> font_main();
+eng::Ref<eng::FontVariation> score_font();
+// Where a font was read from: its "base_path" metadata, else its own path or its base's.
+std::string font_base_path(const eng::Ref<eng::Font>& font);
+
+// Puts the enabled packs' fonts into the shared fonts, when ready and on each theme change.
+class FontUpdater : public eng::Node {
+    ENG_CLASS(FontUpdater, eng::Node)
+public:
+    static void bind(eng::ClassBuilder<FontUpdater>& b);
+    eng::Ref<eng::Font> main_font;
+    eng::Ref<eng::Font> score_font;
+    // Fills main_font and score_font from the first enabled pack holding them.
+    void resolve_fonts();
+    void update_fonts();
+    void _ready() override;
+};
+
+// Makes its labels drop their own font for the shared interface font.
+class LabelFontChanger : public eng::Node {
+    ENG_CLASS(LabelFontChanger, eng::Node)
+public:
+    static void bind(eng::ClassBuilder<LabelFontChanger>& b);
+    eng::Array labels;  // node paths of labels
+    void update_labels();
+    void _ready() override;
+};
+
+// A number box whose text field offers no context menu.
+class SpinBoxContextDisabler : public eng::SpinBox {
+    ENG_CLASS(SpinBoxContextDisabler, eng::SpinBox)
+public:
+    void _ready() override;
+};
 
 class TextShadowColourChanger : public eng::Node {
     ENG_CLASS(TextShadowColourChanger, eng::Node)

@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "core/display_nodes.h"
+
 #include "core/audio_manager.h"
 #include "core/global.h"
 #include "core/on_screen_controls.h"
@@ -27,8 +29,8 @@ static T* make_service(const std::string& scene_path) {
 }
 
 void start_services(SceneTree& tree) {
-    // Labels without a font of their own use the interface font.
-    if (auto font = ResourceLoader::load_as<Font>("Assets/Sprites/UI/Font.fnt")) Control::set_default_font(font);
+    // Labels without a font of their own use the shared interface font, which follows the packs.
+    Control::set_default_font(font_main());
     Node* root = tree.get_root();
     root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
     root->add_child(new AudioManager());

@@ -1,5 +1,6 @@
 #include "core/display_nodes.h"
 #include "core_fixture.h"
+#include "engine/io/image_codec.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
 
@@ -98,4 +99,43 @@ TEST_F(DisplayNodes, LabelTextCopierMirrorsEveryFrame) {
     from->set_text("SCORE 100");
     h.step(1);
     EXPECT_EQ(to->get_text(), "SCORE 100");
+}
+
+// The shared interface font follows the first enabled pack holding a font, and every label
+// listed by a font changer drops its own font for it.
+TEST_F(DisplayNodes, SharedFontsFollowThePacksAndLabelsTakeThem) {
+    std::string dir = h.user_dir() + "/resource_packs/A/Sprites/UI/";
+    fs::make_dirs(dir);
+    ASSERT_TRUE(fs::write_file_atomic(
+        dir + "Font.fnt",
+        "info face=\"Pack\" size=12\ncommon lineHeight=12 base=10 scaleW=4 scaleH=4 pages=1\n"
+        "page id=0 file=\"Font_0.png\"\nchars count=1\nchar id=65 x=0 y=0 width=4 height=4 xoffset=0 "
+        "yoffset=0 xadvance=5 page=0 chnl=15\n"));
+    ASSERT_TRUE(fs::write_file_atomic(dir + "Font_0.png", encode_png(Image(4, 4, 0xFFFFFFFF))));
+    const std::string packaged = font_base_path(font_main());
+    ASSERT_FALSE(packaged.empty());
+
+    settings->set_setting("visuals", "resource_packs", Array{"A"});
+    auto* box = h.tree().get_root()->add_child(new Control());
+    auto* label = box->add_child(new Label());
+    label->set_name("Text");
+    label->add_theme_font_override("font", std::make_shared<FontVariation>());
+    auto* changer = new LabelFontChanger();
+    changer->labels = Array{"../Text"};
+    box->add_child(changer);
+    auto* updater = box->add_child(new FontUpdater());
+    EXPECT_EQ(label->get_theme_font(), font_main());
+    EXPECT_EQ(font_base_path(font_main()), dir + "Font.fnt");
+    EXPECT_EQ(font_main()->get_height(), 12);
+
+    // The same font again is not swapped in.
+    int swaps = 0;
+    font_main()->changed.connect(updater, [&] { ++swaps; });
+    global->level_theme_changed.emit();
+    EXPECT_EQ(swaps, 0);
+
+    settings->set_setting("visuals", "resource_packs", Array{});
+    global->level_theme_changed.emit();
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(font_base_path(font_main()), packaged);
 }
