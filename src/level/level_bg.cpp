@@ -103,6 +103,17 @@ void LevelBG::set_value(const eng::Variant& value, const std::string& option) {
         eng::push_error("LevelBG: no background option \"" + option + "\"");
         return;
     }
+    // A level file's number outside an option's choices is refused rather than clamped.
+    static const std::pair<const char*, int> choices[] = {{"primary_layer", 4}, {"second_layer", 3}, {"time_of_day", 3},
+                                                          {"particles", 5},     {"liquid_layer", 4}, {"second_layer_order", 2}};
+    for (const auto& [name, count] : choices) {
+        if (option != name) continue;
+        const int64_t v = value.is_num() ? int64_t(value.as_float(-1)) : -1;
+        if (v < 0 || v >= count) {
+            eng::push_error("LevelBG: background option \"" + option + "\" has no choice " + value.to_string());
+            return;
+        }
+    }
     set(option, value);
 }
 

@@ -191,6 +191,9 @@ TEST_F(Background, RecordOptionsPickTheirLayers) {
     h.clear_messages();
     bg->set_value(1, "no_such_option");
     EXPECT_TRUE(h.logged("no_such_option"));
+    bg->set_value(7, "liquid_layer");
+    EXPECT_TRUE(h.logged("\"liquid_layer\" has no choice 7"));
+    EXPECT_EQ(bg->liquid_layer, LevelBG::POISON);
 }
 
 // The secondary layer's depth: its scroll scale, the tint's opacity and the draw order.
