@@ -182,12 +182,15 @@ AudioManager::AudioManager() {
     set_process_mode(ProcessMode::ALWAYS);
     set_process(true);
     music_player = add_child(new AudioStreamPlayer());
+    music_player->set_internal(true);
     music_player->set_name("Music");
     music_player->set_bus("Music");
     music_override_player = add_child(new AudioStreamPlayer());
+    music_override_player->set_internal(true);
     music_override_player->set_name("MusicOverride");
     music_override_player->set_bus("Music");
     resource_setter = add_child(new ResourceSetterNew());
+    resource_setter->set_internal(true);
     resource_setter->set_name("ResourceSetterNew");
     resource_setter->mode = ResourceSetterNew::AUDIO;
     // Resolvers in audio mode meet two-clip descriptors too: they are built here.

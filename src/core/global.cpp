@@ -290,6 +290,12 @@ bool Global::player_action_just_released(const std::string& action, int player_i
     return Input::get().is_action_just_released(player_action(action, player_id));
 }
 
+bool Global::level_editor_is_playtesting() const {
+    Node* editor = level_editor.get();
+    return current_game_mode == LEVEL_EDITOR && editor && editor->has_method("is_playtesting") &&
+           editor->call("is_playtesting").as_bool();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Messages
 

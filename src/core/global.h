@@ -152,6 +152,8 @@ public:
     bool player_action_pressed(const std::string& action = "", int player_id = 0) const;
     bool player_action_just_pressed(const std::string& action = "", int player_id = 0) const;
     bool player_action_just_released(const std::string& action = "", int player_id = 0) const;
+    // True while the level editor runs a play-test (its is_playtesting answers).
+    bool level_editor_is_playtesting() const;
     void log_error(const std::string& msg);
     void log_warning(const std::string& msg);
     void log_comment(const std::string& msg);

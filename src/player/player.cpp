@@ -107,6 +107,7 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("on_area_entered", &Player::on_area_entered);
     b.method("on_area_exited", &Player::on_area_exited);
     b.method("die", &Player::die, {false});
+    b.method("time_up", &Player::time_up);
     b.method("recenter_camera", &Player::recenter_camera);
     b.method("reset_camera_to_center", &Player::reset_camera_to_center);
     b.method("editor_level_start", &Player::editor_level_start);

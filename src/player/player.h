@@ -146,6 +146,8 @@ public:
     void on_area_exited(eng::Area2D* area);
     // A pit or a hit while small: the death and the reload of the level.
     void die(bool pit = false);
+    // The level clock ran out (or the race rival won).
+    void time_up() { die(); }
     void death_load();
     // Recentres the camera handler and moves the screen-edge walls.
     void recenter_camera();

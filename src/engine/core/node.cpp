@@ -463,7 +463,7 @@ std::unique_ptr<Node> Node::duplicate() const {
         const Dictionary& meta = from->get_meta_dict();
         for (size_t i = 0; i < meta.size(); ++i) to->set_meta(meta.key_at(i).as_string(), meta.value_at(i));
         for (Node* c : from->children_) {
-            if (!c->class_info().create) continue;
+            if (c->internal_ || !c->class_info().create) continue;
             Node* cc = static_cast<Node*>(c->class_info().create());
             to->children_.push_back(cc);
             cc->parent_ = to;

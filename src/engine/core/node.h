@@ -129,8 +129,12 @@ public:
     void free();
 
     // A deep copy of this subtree with every registered property, groups and metadata. The
-    // copy is not in any tree; the caller owns it.
+    // copy is not in any tree; the caller owns it. Internal children are left out.
     [[nodiscard]] std::unique_ptr<Node> duplicate() const;
+    // A child the node makes for itself (in its constructor, or from its own settings) is
+    // internal: duplicate() does not copy it, since the copy makes its own.
+    void set_internal(bool internal) { internal_ = internal; }
+    bool is_internal() const { return internal_; }
 
     bool is_inside_tree() const { return tree_ != nullptr; }
     bool is_node_ready() const { return ready_done_; }
@@ -177,6 +181,7 @@ private:
     bool queued_for_deletion_ = false;
     bool ready_done_ = false;
     bool blocked_ = false;  // children are being walked: add/remove is refused
+    bool internal_ = false;
 
     void propagate_enter(SceneTree* tree);
     void propagate_ready();

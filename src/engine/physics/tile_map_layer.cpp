@@ -333,6 +333,7 @@ void TileMapLayer::update_scene_cell(const Vector2i& coords) {
     std::unique_ptr<Node> inst = src->instantiate(cit->second.alternative);
     if (!inst) return;
     if (auto* n2 = dynamic_cast<Node2D*>(inst.get())) n2->set_position(map_to_local(coords));
+    inst->set_internal(true);  // the layer makes these from its cells
     Node* raw = add_child(inst.release());
     scene_nodes_[coords] = SceneNode{ObjectRef<Node>(raw), cit->second};
 }

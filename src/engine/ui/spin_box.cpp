@@ -21,6 +21,7 @@ SpinBox::SpinBox() {
     edit_ = new LineEdit();
     edit_->set_name("LineEdit");
     edit_->focus_mode = FocusMode::NONE;  // the box takes the focus and types into it
+    edit_->set_internal(true);
     add_child(edit_);
     value_changed.connect(this, [this](double) { refresh_text(); });
     edit_->text_submitted.connect(this, [this](std::string t) { apply_text(t); });

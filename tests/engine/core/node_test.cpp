@@ -256,3 +256,15 @@ TEST_F(NodeTest, DeferredCallsDieWithTheirNode) {
     tree.physics_step();
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(NodeTest, DuplicateLeavesOutInternalChildren) {
+    // A child a node made for itself is not copied: the copy makes its own.
+    LogNode holder;
+    auto* plain = holder.add_child(make("Plain"));
+    auto* made = plain->add_child(make("Made"));
+    made->set_internal(true);
+    auto copy = holder.duplicate();
+    ASSERT_NE(copy->get_node_or_null("Plain"), nullptr);
+    EXPECT_EQ(copy->get_node_or_null("Plain/Made"), nullptr);
+    EXPECT_NE(holder.get_node_or_null("Plain/Made"), nullptr);
+}

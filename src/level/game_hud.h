@@ -1,0 +1,55 @@
+// GameHUD: the in-game heads-up display, the child "GameHUD" of the Global scene, so it lives
+// through every scene change. Every frame it rebuilds its texts from the run state (score,
+// coins, keys, world and level, clock, lives, character) in the classic or the modern layout,
+// counts the level clock down (reporting time-up to the players) and opens the pause panel.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/render/canvas_layer.h"
+
+namespace kestrin {
+
+class GameHUD : public eng::CanvasLayer {
+    ENG_CLASS(GameHUD, eng::CanvasLayer)
+public:
+    static void bind(eng::ClassBuilder<GameHUD>& b);
+    GameHUD();
+
+    // Life icon description per character index (the built-in four; custom ones appended).
+    static inline std::vector<std::string> character_icons = {
+        "Assets/Sprites/Players/Ferrow/LifeIcon.json", "Assets/Sprites/Players/Yarrel/LifeIcon.json",
+        "Assets/Sprites/Players/Spudge/LifeIcon.json", "Assets/Sprites/Players/Spudgina/LifeIcon.json"};
+    static const std::map<std::string, eng::Color>& RANK_COLOURS();
+    int current_chara = 0;
+    double delta_time = 0.0;
+
+    // Shows player 0's character name and life icon.
+    void update_character_info();
+    // One tick of the level clock.
+    void on_timeout();
+    // Opens the pause panel of the current mode.
+    void activate_pause_menu();
+    void handle_main_hud();
+    void handle_modern_hud();
+    void handle_pausing();
+
+    // The texts of the classic layout.
+    static std::string score_text(int64_t score) { return padded(score, 6); }
+    static std::string coin_text(int64_t coins) { return "*" + padded(coins, 2); }
+    static std::string level_text(int world, int level);
+    static std::string time_text(int64_t time, int64_t time_limit_setting);
+    static std::string padded(int64_t v, int width);
+
+    void _ready() override;
+    void _process(double delta) override;
+
+private:
+    void set_text(const char* unique_name, const std::string& text);
+    void set_visible_of(const char* path, bool visible);
+    bool players_exist() const;
+};
+
+}  // namespace kestrin
