@@ -6,6 +6,9 @@
 
 #include <memory>
 
+#include "assets/resource_getter.h"
+#include "assets/resource_setter.h"
+#include "assets/resource_setter_new.h"
 #include "core/global.h"
 #include "core/startup.h"
 #include "engine/input/input.h"
@@ -34,6 +37,10 @@ public:
             eng::InputMap::get().load_from_dictionary(eng::json_parse(*text).value.as_dictionary(), err);
         }
         eng::Input::get().reset();
+        // Each test paints its own pack pictures: nothing resolved by an earlier test may stay.
+        ResourceSetterNew::clear_cache(true);
+        ResourceSetter::cache.clear();
+        ResourceGetter::cache.clear();
         start_services(h.tree());
         global = Global::get();
         Level::first_load = true;
