@@ -9,6 +9,9 @@ public:
     // Best full-run times of the current campaign in seconds; 0 or less means none.
     static inline double marathon_best_any_time = 0.0;
     static inline double marathon_best_warpless_time = 0.0;
+    // The running stopwatch, in seconds, and whether it counts.
+    static inline double timer = 0.0;
+    static inline bool timer_active = false;
 };
 
 }  // namespace kestrin
