@@ -109,6 +109,40 @@ TEST_F(Bricks, BlockHitterBreaksEmptyBricksAtOnceWithoutPoints) {
     (void)full;
 }
 
+// Ten spinning coins is the layout that warns; other counts or items do not.
+TEST_F(Bricks, TenSpinningCoinsWarnOnEnteringTheLevel) {
+    struct Case {
+        const char* item;
+        int amount;
+        bool warns;
+    };
+    const Case cases[] = {{"Scenes/Prefabs/Entities/Items/SpinningCoin", 10, true},
+                          {"Scenes/Prefabs/Entities/Items/SpinningCoin", 9, false},
+                          {"Scenes/Test/PlainThing", 10, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        auto brick = PackedScene::load("Scenes/Prefabs/Entities/Blocks/Brick")->instantiate_as<BrickBlock>();
+        std::string name = "Brick" + std::to_string(++n);
+        brick->set_name(name);
+        brick->set_item(PackedScene::load(c.item));
+        brick->set_item_amount(c.amount);
+        world->add_child(brick.release());
+        tick();
+        EXPECT_EQ(shown("Coin Brick Block is wrong! please report!: " + name), c.warns);
+    }
+}
+
+// A spinning coin comes out silently at its own speed.
+TEST_F(Bricks, SpinningCoinKeepsItsOwnSpeed) {
+    auto* brick = block<BrickBlock>("Brick", {8, -40}, "Scenes/Prefabs/Entities/Items/SpinningCoin", 3);
+    brick->player_block_hit.emit(nullptr);
+    tick(8);
+    auto items = all<TestItem>();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->velocity, Vector2(0, -40));
+}
+
 // A block inside a tile-map layer takes its cell with it when it breaks.
 TEST_F(Bricks, BreakingInsideATileLayerErasesTheCell) {
     auto* layer = world->add_child(new TileMapLayer());
