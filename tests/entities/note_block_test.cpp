@@ -1,4 +1,10 @@
+#include <cmath>
+
 #include "block_fixture.h"
+
+#include "engine/audio/audio_stream_player.h"
+#include "engine/render/sprite2d.h"
+#include "entities/music_note_block.h"
 #include "entities/note_block.h"
 #include "player/normal_state.h"
 
@@ -63,6 +69,52 @@ TEST_F(NoteBlocks, HitFromBelowDispensesUpOnceAndOtherBodiesGet200) {
     note->bounce_bodies();
     EXPECT_EQ(walker->velocity.y, -200.0);
     EXPECT_TRUE(note->bodies.empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// Pitch by note and octave: C in octave 2 plays the sample unchanged.
+TEST(MusicNotePitch, SemitonesFromCInOctaveTwo) {
+    struct Case {
+        int note, octave;
+        double semitones;
+    };
+    const Case cases[] = {{3, 2, 0}, {3, 1, -12}, {3, 3, 12}, {0, 1, -15}, {11, 5, 44}, {4, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.note) + "/" + std::to_string(c.octave));
+        EXPECT_NEAR(MusicNoteBlock::pitch_for(c.note, c.octave), std::pow(2.0, c.semitones / 12.0), 1e-12);
+    }
+}
+
+using MusicNotes = BlockWorld;
+
+// Loading sets the settings without a sound; the note shows on the block's two sprites, and
+// any music note block leaving the level stops previews until the next one is ready.
+TEST_F(MusicNotes, SettingsShowOnTheSpritesAndPreviewsWaitForReady) {
+    MusicNoteBlock::can_play = false;
+    auto* music = block<MusicNoteBlock>("MusicNoteBlock", {8, 0});
+    music->set_note(0);
+    music->set_octave(1);
+    EXPECT_FALSE(MusicNoteBlock::can_play);
+    EXPECT_NEAR(music->get_pitch(), std::pow(2.0, -15.0 / 12.0), 1e-12);
+    tick(7);
+    EXPECT_TRUE(MusicNoteBlock::can_play);
+    EXPECT_EQ(music->get_node_as<Sprite2D>(NodePath("Note"))->get_frame(), 0);
+    EXPECT_EQ(music->get_node_as<Sprite2D>(NodePath("Octave"))->get_frame(), 13);
+    music->set_note(11);
+    music->set_octave(5);
+    tick();
+    EXPECT_EQ(music->get_node_as<Sprite2D>(NodePath("Note"))->get_frame(), 11);
+    EXPECT_EQ(music->get_node_as<Sprite2D>(NodePath("Octave"))->get_frame(), 17);
+    EXPECT_NEAR(music->get_node_as<AudioStreamPlayer2D>(NodePath("Instrument"))->get_pitch_scale(),
+                std::pow(2.0, 44.0 / 12.0), 1e-12);
+    music->queue_free();
+    tick();
+    EXPECT_FALSE(MusicNoteBlock::can_play);
 }
 
 }  // namespace
