@@ -118,3 +118,27 @@ TEST_F(PlayerArt, SpriteFramesComeFromThePack) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelLayers = PlayerWorld;
+
+// Blocks sit behind the tiles (z -1); the background must sit behind them, or they vanish.
+TEST_F(LevelLayers, BackgroundDrawsBehindTheBlocks) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* bg = level->get_node_as<Node2D>(NodePath("LevelBG"));
+    auto* brick = level->get_node_as<Node2D>(NodePath("Brick1"));
+    auto* question = level->get_node_as<Node2D>(NodePath("QuestionBlock1"));
+    ASSERT_TRUE(bg && brick && question);
+    for (Node2D* block : {brick, question}) {
+        auto* visuals = block->get_node_as<Node2D>(NodePath("Visuals"));
+        ASSERT_NE(visuals, nullptr);
+        EXPECT_LT(bg->get_node_as<Node2D>(NodePath("SkyLayer"))->get_effective_z_index(),
+                  visuals->get_effective_z_index());
+    }
+}
+
+}  // namespace
+}  // namespace kestrin::test
