@@ -63,12 +63,8 @@ int main(int argc, char** argv) {
     }
 
     // The game's actions and their default bindings.
-    if (auto text = eng::fs::read_packaged("InputMap.json")) {
-        eng::JsonParse doc = eng::json_parse(*text);
-        std::string map_error;
-        if (!doc.ok() || !eng::InputMap::get().load_from_dictionary(doc.value.as_dictionary(), map_error))
-            std::fprintf(stderr, "kestrin: InputMap.json: %s\n", doc.ok() ? map_error.c_str() : doc.error.c_str());
-    }
+    if (std::string map_error = kestrin::load_input_map(); !map_error.empty())
+        std::fprintf(stderr, "kestrin: %s\n", map_error.c_str());
     eng::InputScript script;
     if (!opt.input_script.empty()) {
         std::string script_error;

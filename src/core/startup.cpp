@@ -9,6 +9,9 @@
 #include "core/service_hooks.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input_map.h"
+#include "engine/io/files.h"
+#include "engine/io/json.h"
 #include "engine/io/resource_loader.h"
 #include "engine/render/font.h"
 #include "engine/scene/packed_scene.h"
@@ -26,6 +29,16 @@ static T* make_service(const std::string& scene_path) {
         if (auto scene = PackedScene::load(scene_path))
             if (auto node = scene->instantiate_as<T>()) return node.release();
     return new T();
+}
+
+std::string load_input_map() {
+    auto text = fs::read_packaged("InputMap.json");
+    if (!text) return "";
+    JsonParse doc = json_parse(*text);
+    std::string error;
+    if (!doc.ok()) return "InputMap.json: " + doc.error;
+    if (!InputMap::get().load_from_dictionary(doc.value.as_dictionary(), error)) return "InputMap.json: " + error;
+    return "";
 }
 
 void start_services(SceneTree& tree) {

@@ -48,10 +48,7 @@ public:
         auto root = std::make_unique<eng::Viewport>();
         root->set_size({256, 240});
         h.tree().set_root(std::move(root));
-        if (auto text = eng::fs::read_packaged("InputMap.json")) {
-            std::string err;
-            eng::InputMap::get().load_from_dictionary(eng::json_parse(*text).value.as_dictionary(), err);
-        }
+        ASSERT_EQ(load_input_map(), "");
         eng::Input::get().reset();
         start_services(h.tree());
         global = Global::get();
