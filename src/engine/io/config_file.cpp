@@ -8,6 +8,7 @@
 
 #include "engine/core/utf8.h"
 #include "engine/io/files.h"
+#include "engine/io/json.h"
 
 namespace eng {
 
@@ -37,35 +38,9 @@ std::string number_text(float v) {
 }
 
 std::string quote(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out + "\"";
+    std::string out;
+    json_append_string(out, s);
+    return out;
 }
 
 void write_value(std::string& out, const Variant& v) {

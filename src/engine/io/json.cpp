@@ -8,6 +8,44 @@
 
 namespace eng {
 
+void json_append_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+}
+
 namespace {
 
 using ojson = nlohmann::ordered_json;
@@ -62,43 +100,6 @@ void line_column(std::string_view text, size_t byte, int& line, int& column) {
     }
 }
 
-void write_string(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-}
 
 void write_number(std::string& out, double d, bool full) {
     if (!std::isfinite(d)) {
@@ -144,7 +145,7 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
             write_number(out, v.as_float(), o.full_precision);
             break;
         case VariantType::STRING:
-            write_string(out, v.as_string());
+            json_append_string(out, v.as_string());
             break;
         case VariantType::ARRAY: {
             const Array& a = v.as_array();
@@ -180,7 +181,7 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
                 if (!first) out += ',';
                 first = false;
                 newline(depth + 1);
-                write_string(out, key_text(d.key_at(i)));
+                json_append_string(out, key_text(d.key_at(i)));
                 out += o.indent.empty() ? ":" : ": ";
                 write_value(out, d.value_at(i), o, depth + 1);
             }
@@ -189,7 +190,7 @@ void write_value(std::string& out, const Variant& v, const JsonWriteOptions& o, 
             break;
         }
         default:
-            write_string(out, v.to_string());
+            json_append_string(out, v.to_string());
             break;
     }
 }

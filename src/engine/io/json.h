@@ -48,6 +48,9 @@ struct JsonWriteOptions {
 // Vector2i, Rect2, Rect2i, Color and NodePath values are written as strings of their readable
 // text ("(1, 2)"); NaN and infinities, objects and resources are written as null.
 std::string json_write(const Variant& value, const JsonWriteOptions& options);
+// Appends s as a JSON string literal: quoted, with backslash escapes and every control
+// character (and DEL) as \uXXXX. The settings notation writes its strings this way too.
+void json_append_string(std::string& out, std::string_view s);
 // One line, no spaces, members in document order, no trailing newline.
 std::string json_compact(const Variant& value, bool trailing_newline = false);
 // One tab per level, members in document order.

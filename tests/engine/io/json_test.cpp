@@ -44,6 +44,17 @@ TEST(JsonWrite, ThreeWritersGiveTheseExactBytes) {
     EXPECT_EQ(json_tabbed(Array{}, true), "[]\n");
 }
 
+// Control characters and DEL never stand raw in written text, and read back unchanged.
+TEST(JsonWrite, StringsEscapeEveryControlCharacter) {
+    const std::string raw = std::string("a\"\\\n\t\r\b\f") + '\x01' + '\x7f' + "\xC3\xA9";
+    std::string out;
+    json_append_string(out, raw);
+    EXPECT_EQ(out, "\"a\\\"\\\\\\n\\t\\r\\b\\f\\u0001\\u007f\xC3\xA9\"");
+    JsonParse back = json_parse(out);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.value.as_string(), raw);
+}
+
 TEST(JsonWrite, NumbersInShortAndFullForm) {
     struct Case {
         Variant v;
