@@ -357,16 +357,13 @@ void Player::handle_power_up_states() {
         bool on = in_small ? small : !small;
         // Crouching shrinks the shape toward its bottom edge (the shapes stand on the origin).
         double factor = crouch ? (in_small ? 0.75 : 0.5) : 1.0;
-        if (auto* poly = dynamic_cast<CollisionPolygon2D*>(c)) {
-            if (poly->is_disabled() == on) poly->set_disabled(!on);
-            poly->set_visible(on);
-            if (poly->get_scale().y != factor) {
-                poly->set_scale(Vector2(poly->get_scale().x, factor));
-                shapes_changed();
-            }
-        } else if (auto* shape = dynamic_cast<CollisionShape2D*>(c)) {
-            if (shape->is_disabled() == on) shape->set_disabled(!on);
-            shape->set_visible(on);
+        auto* shape = dynamic_cast<CollisionShapeNode2D*>(c);
+        if (!shape) continue;
+        if (shape->is_disabled() == on) shape->set_disabled(!on);
+        shape->set_visible(on);
+        if (dynamic_cast<CollisionPolygon2D*>(shape) && shape->get_scale().y != factor) {
+            shape->set_scale(Vector2(shape->get_scale().x, factor));
+            shapes_changed();
         }
     }
     // The hurt area follows the hitbox size too.
@@ -401,11 +398,8 @@ void Player::handle_step_collision() {
     bool on = !walls && air_frames < 4 && velocity.y >= 0.0;
     for (Node* c : get_children()) {
         if (!c->is_in_group("StepCollision")) continue;
-        if (auto* s = dynamic_cast<CollisionShape2D*>(c)) {
-            if (s->is_disabled() == on) s->set_disabled(!on);
-        } else if (auto* p = dynamic_cast<CollisionPolygon2D*>(c)) {
-            if (p->is_disabled() == on) p->set_disabled(!on);
-        }
+        if (auto* shape = dynamic_cast<CollisionShapeNode2D*>(c); shape && shape->is_disabled() == on)
+            shape->set_disabled(!on);
     }
 }
 

@@ -6,6 +6,7 @@
 namespace eng {
 
 ENG_REGISTER(CollisionObject2D)
+ENG_REGISTER(CollisionShapeNode2D)
 ENG_REGISTER(CollisionShape2D)
 ENG_REGISTER(CollisionPolygon2D)
 
@@ -72,11 +73,7 @@ void CollisionObject2D::set_collision_mask_value(int layer, bool on) {
 void CollisionObject2D::collect_shapes(std::vector<LocalShape>& out) const {
     int index = 0;
     for (Node* c : get_children()) {
-        if (auto* cs = dynamic_cast<CollisionShape2D*>(c)) {
-            cs->append_pieces(index++, out);
-        } else if (auto* cp = dynamic_cast<CollisionPolygon2D*>(c)) {
-            cp->append_pieces(index++, out);
-        }
+        if (auto* shape = dynamic_cast<CollisionShapeNode2D*>(c)) shape->append_pieces(index++, out);
     }
 }
 
@@ -105,24 +102,27 @@ void CollisionObject2D::_exit_tree() {
 
 // ---------------------------------------------------------------------------------------------
 
+void CollisionShapeNode2D::bind(ClassBuilder<CollisionShapeNode2D>& b) {
+    b.property("disabled", &CollisionShapeNode2D::is_disabled, &CollisionShapeNode2D::set_disabled);
+    b.property("one_way_collision", &CollisionShapeNode2D::is_one_way_collision_enabled,
+               &CollisionShapeNode2D::set_one_way_collision);
+    b.property("one_way_collision_margin", &CollisionShapeNode2D::get_one_way_collision_margin,
+               &CollisionShapeNode2D::set_one_way_collision_margin);
+}
+
 void CollisionShape2D::bind(ClassBuilder<CollisionShape2D>& b) {
     b.property("shape", &CollisionShape2D::get_shape, &CollisionShape2D::set_shape).class_name = "Shape2D";
-    b.property("disabled", &CollisionShape2D::is_disabled, &CollisionShape2D::set_disabled);
-    b.property("one_way_collision", &CollisionShape2D::is_one_way_collision_enabled,
-               &CollisionShape2D::set_one_way_collision);
-    b.property("one_way_collision_margin", &CollisionShape2D::get_one_way_collision_margin,
-               &CollisionShape2D::set_one_way_collision_margin);
 }
 
 CollisionShape2D::~CollisionShape2D() {
     if (shape_ && shape_conn_) shape_->changed.disconnect(shape_conn_);
 }
 
-CollisionObject2D* CollisionShape2D::get_collision_object() const {
+CollisionObject2D* CollisionShapeNode2D::get_collision_object() const {
     return dynamic_cast<CollisionObject2D*>(get_parent());
 }
 
-void CollisionShape2D::notify(bool reset) {
+void CollisionShapeNode2D::notify(bool reset) {
     if (auto* o = get_collision_object()) o->shapes_changed(reset);
 }
 
@@ -134,28 +134,28 @@ void CollisionShape2D::set_shape(const Ref<Shape2D>& s) {
     if (shape_) shape_conn_ = shape_->changed.connect(this, [this] { notify(); });
     notify(true);
 }
-void CollisionShape2D::set_disabled(bool d) {
+void CollisionShapeNode2D::set_disabled(bool d) {
     if (d == disabled_) return;
     disabled_ = d;
     notify(d);
 }
-void CollisionShape2D::set_one_way_collision(bool on) {
+void CollisionShapeNode2D::set_one_way_collision(bool on) {
     if (on == one_way_) return;
     one_way_ = on;
     notify();
 }
-void CollisionShape2D::set_one_way_collision_margin(double m) {
+void CollisionShapeNode2D::set_one_way_collision_margin(double m) {
     one_way_margin_ = std::isfinite(m) ? std::max(0.0, m) : 1.0;
     notify();
 }
-void CollisionShape2D::set_position(const Vector2& p) {
+void CollisionShapeNode2D::set_position(const Vector2& p) {
     Node2D::set_position(p);
     notify();
 }
-void CollisionShape2D::_enter_tree() {
+void CollisionShapeNode2D::_enter_tree() {
     notify();
 }
-void CollisionShape2D::_exit_tree() {
+void CollisionShapeNode2D::_exit_tree() {
     notify(true);
 }
 
@@ -189,19 +189,8 @@ void CollisionPolygon2D::bind(ClassBuilder<CollisionPolygon2D>& b) {
     b.property("polygon", &CollisionPolygon2D::get_polygon_variant, &CollisionPolygon2D::set_polygon_variant);
     b.property("build_mode", &CollisionPolygon2D::get_build_mode, &CollisionPolygon2D::set_build_mode,
                PropertyHint::ENUM, "Solids,Segments");
-    b.property("disabled", &CollisionPolygon2D::is_disabled, &CollisionPolygon2D::set_disabled);
-    b.property("one_way_collision", &CollisionPolygon2D::is_one_way_collision_enabled,
-               &CollisionPolygon2D::set_one_way_collision);
-    b.property("one_way_collision_margin", &CollisionPolygon2D::get_one_way_collision_margin,
-               &CollisionPolygon2D::set_one_way_collision_margin);
 }
 
-CollisionObject2D* CollisionPolygon2D::get_collision_object() const {
-    return dynamic_cast<CollisionObject2D*>(get_parent());
-}
-void CollisionPolygon2D::notify(bool reset) {
-    if (auto* o = get_collision_object()) o->shapes_changed(reset);
-}
 void CollisionPolygon2D::set_polygon(const std::vector<Vector2>& p) {
     polygon_ = p;
     last_error_.clear();
@@ -218,30 +207,6 @@ void CollisionPolygon2D::set_polygon_variant(const Variant& v) {
 }
 void CollisionPolygon2D::set_build_mode(BuildMode m) {
     build_mode_ = m;
-    notify(true);
-}
-void CollisionPolygon2D::set_disabled(bool d) {
-    if (d == disabled_) return;
-    disabled_ = d;
-    notify(d);
-}
-void CollisionPolygon2D::set_one_way_collision(bool on) {
-    if (on == one_way_) return;
-    one_way_ = on;
-    notify();
-}
-void CollisionPolygon2D::set_one_way_collision_margin(double m) {
-    one_way_margin_ = std::isfinite(m) ? std::max(0.0, m) : 1.0;
-    notify();
-}
-void CollisionPolygon2D::set_position(const Vector2& p) {
-    Node2D::set_position(p);
-    notify();
-}
-void CollisionPolygon2D::_enter_tree() {
-    notify();
-}
-void CollisionPolygon2D::_exit_tree() {
     notify(true);
 }
 

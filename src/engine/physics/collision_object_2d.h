@@ -75,15 +75,13 @@ private:
     PhysicsSpace* space_ = nullptr;
 };
 
-class CollisionShape2D : public Node2D {
-    ENG_CLASS(CollisionShape2D, Node2D)
+// What both shape nodes share: the switches every shape has, and telling the parent object
+// whenever the shape moves, changes or comes and goes.
+class CollisionShapeNode2D : public Node2D {
+    ENG_CLASS(CollisionShapeNode2D, Node2D)
 public:
-    static void bind(ClassBuilder<CollisionShape2D>& b);
-    ~CollisionShape2D() override;
+    static void bind(ClassBuilder<CollisionShapeNode2D>& b);
 
-    // The shape resource (shared; changing it updates every owner).
-    const Ref<Shape2D>& get_shape() const { return shape_; }
-    void set_shape(const Ref<Shape2D>& s);
     // A disabled shape collides with nothing and leaves every area it was in.
     bool is_disabled() const { return disabled_; }
     void set_disabled(bool d);
@@ -102,21 +100,39 @@ public:
 
     // The parent collision object, if any.
     CollisionObject2D* get_collision_object() const;
-    // Appends this shape's pieces in the parent's coordinates; logs a degenerate shape once.
-    void append_pieces(int index, std::vector<LocalShape>& out) const;
+    // Appends this node's pieces in the parent's coordinates (nothing here; each kind of
+    // shape node gives its own).
+    virtual void append_pieces(int /*index*/, std::vector<LocalShape>& /*out*/) const {}
 
-private:
-    Ref<Shape2D> shape_;
-    uint64_t shape_conn_ = 0;
+protected:
     bool disabled_ = false;
     bool one_way_ = false;
     double one_way_margin_ = 1.0;
+    // The last degenerate-shape message, so it is logged once.
     mutable std::string last_error_;
     void notify(bool reset = false);
 };
 
-class CollisionPolygon2D : public Node2D {
-    ENG_CLASS(CollisionPolygon2D, Node2D)
+class CollisionShape2D : public CollisionShapeNode2D {
+    ENG_CLASS(CollisionShape2D, CollisionShapeNode2D)
+public:
+    static void bind(ClassBuilder<CollisionShape2D>& b);
+    ~CollisionShape2D() override;
+
+    // The shape resource (shared; changing it updates every owner).
+    const Ref<Shape2D>& get_shape() const { return shape_; }
+    void set_shape(const Ref<Shape2D>& s);
+
+    // Appends this shape's pieces in the parent's coordinates; logs a degenerate shape once.
+    void append_pieces(int index, std::vector<LocalShape>& out) const override;
+
+private:
+    Ref<Shape2D> shape_;
+    uint64_t shape_conn_ = 0;
+};
+
+class CollisionPolygon2D : public CollisionShapeNode2D {
+    ENG_CLASS(CollisionPolygon2D, CollisionShapeNode2D)
 public:
     enum class BuildMode { SOLIDS, SEGMENTS };
     static void bind(ClassBuilder<CollisionPolygon2D>& b);
@@ -130,31 +146,13 @@ public:
     // SOLIDS: the filled outline; SEGMENTS: its edges as thin segments (an open chain).
     BuildMode get_build_mode() const { return build_mode_; }
     void set_build_mode(BuildMode m);
-    // As for CollisionShape2D.
-    bool is_disabled() const { return disabled_; }
-    void set_disabled(bool d);
-    bool is_one_way_collision_enabled() const { return one_way_; }
-    void set_one_way_collision(bool on);
-    double get_one_way_collision_margin() const { return one_way_margin_; }
-    void set_one_way_collision_margin(double m);
 
-    // As for CollisionShape2D.
-    void set_position(const Vector2& p) override;
-    void _enter_tree() override;
-    void _exit_tree() override;
-    // The parent collision object, if any.
-    CollisionObject2D* get_collision_object() const;
     // Appends the polygon's pieces in the parent's coordinates; logs a bad outline once.
-    void append_pieces(int index, std::vector<LocalShape>& out) const;
+    void append_pieces(int index, std::vector<LocalShape>& out) const override;
 
 private:
     std::vector<Vector2> polygon_;
     BuildMode build_mode_ = BuildMode::SOLIDS;
-    bool disabled_ = false;
-    bool one_way_ = false;
-    double one_way_margin_ = 1.0;
-    mutable std::string last_error_;
-    void notify(bool reset = false);
 };
 
 }  // namespace eng

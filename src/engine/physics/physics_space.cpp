@@ -278,8 +278,7 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
     r.xform = r.obj->get_global_transform();
     r.shape_nodes.clear();
     for (Node* child : r.obj->get_children())
-        if (auto* n2 = dynamic_cast<Node2D*>(child);
-            n2 && (dynamic_cast<CollisionShape2D*>(child) || dynamic_cast<CollisionPolygon2D*>(child)))
+        if (auto* n2 = dynamic_cast<CollisionShapeNode2D*>(child))
             r.shape_nodes.push_back({ObjectRef<Node2D>(n2), n2->get_position(), n2->get_scale(),
                                      n2->get_rotation(), n2->get_skew()});
     for (const LocalShape& s : shapes) {
