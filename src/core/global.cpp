@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/audio_manager.h"
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "entities/door.h"
@@ -123,12 +124,6 @@ void Global::_ready() {}
 // ---------------------------------------------------------------------------------------------
 // Setters
 
-// A node of the process-wide services by name (they are children of the tree's root).
-static Node* service(const char* name) {
-    SceneTree* t = SceneTree::current();
-    return t ? t->get_root()->get_node_or_null(NodePath(name)) : nullptr;
-}
-
 void Global::set_coins(int64_t value) {
     coins_ = value;
     if (coins_ < 100) return;
@@ -140,8 +135,8 @@ void Global::set_coins(int64_t value) {
         if (Node* vp = game_viewport.get())
             if (vp->has_method("get_camera_2d")) cam = vp->call("get_camera_2d").as<Node>();
         if (cam && cam->has_method("get_screen_center_position"))
-            if (Node* audio = service("AudioManager"))
-                audio->call("play_sfx", {"1_up", cam->call("get_screen_center_position")});
+            if (AudioManager* audio = AudioManager::get())
+                audio->play_sfx("1_up", cam->call("get_screen_center_position").as_vector2());
     }
     coins_ %= 100;
 }
@@ -211,13 +206,9 @@ void Global::on_score_sfx_finished() {
 // ---------------------------------------------------------------------------------------------
 // P-switch
 
-// Index of PSWITCH in the music overrides of the audio manager.
-static constexpr int MUSIC_OVERRIDE_PSWITCH = 2;
-
 void Global::activate_p_switch() {
     if (!p_switch_active) p_switch_toggle.emit();
-    if (Node* audio = service("AudioManager"))
-        audio->call("set_music_override", {MUSIC_OVERRIDE_PSWITCH, 99, false});
+    if (AudioManager* audio = AudioManager::get()) audio->set_music_override(AudioManager::PSWITCH, 99, false);
     p_switch_timer = 10.0;
     p_switch_active = true;
 }
@@ -228,7 +219,7 @@ void Global::update_p_switch(double delta) {
     if (p_switch_timer <= 0.0) {
         p_switch_active = false;
         p_switch_toggle.emit();
-        if (Node* audio = service("AudioManager")) audio->call("stop_music_override", {MUSIC_OVERRIDE_PSWITCH});
+        if (AudioManager* audio = AudioManager::get()) audio->stop_music_override(AudioManager::PSWITCH);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "assets/resource_setter.h"
 #include "assets/resource_setter_new.h"
 #include "assets/rom_verifier.h"
+#include "core/audio_manager.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "core/wrapper.h"
@@ -233,8 +234,7 @@ void Global::per_frame_actions() {
         ResourceSetter::cache.clear();
         ResourceSetterNew::clear_cache();
         ResourceGetter::cache.clear();
-        if (Node* audio = get_tree()->get_root()->get_node_or_null(NodePath("AudioManager")))
-            audio->set("current_level_theme", "");
+        if (AudioManager* audio = AudioManager::get()) audio->current_level_theme = "";
         level_theme_changed.emit();
         log_comment("Reloaded resource packs!");
     }
@@ -246,8 +246,7 @@ void Global::per_frame_actions() {
     update_p_switch(get_tree()->get_unscaled_delta() * get_tree()->get_time_scale());
 #ifdef KESTRIN_DEVELOPMENT_BUILD
     if (in.is_key_pressed(Key::F11) && !debug_mode) {
-        if (Node* audio = get_tree()->get_root()->get_node_or_null(NodePath("AudioManager")))
-            audio->call("play_global_sfx", {"switch"});
+        if (AudioManager* audio = AudioManager::get()) audio->play_global_sfx("switch");
         debug_mode = true;
         log_comment("Debug Mode enabled! some bugs may occur!");
     }

@@ -51,8 +51,7 @@ void StoryPause::open() { start(open_task()); }
 Task StoryPause::open_task() {
     if (is_pause) {
         if (Global* g = Global::get()) g->game_paused = true;
-        if (auto* audio = dynamic_cast<AudioManager*>(get_tree()->get_root()->get_node_or_null(NodePath("AudioManager"))))
-            audio->play_global_sfx("pause");
+        if (AudioManager* audio = AudioManager::get()) audio->play_global_sfx("pause");
         get_tree()->set_pause(true);
     }
     show();
@@ -116,9 +115,7 @@ static void restart_current_level() {
     SpeedrunHandler::timer = 0.0;
     SpeedrunHandler::timer_active = false;
     g->reset_values();
-    if (SceneTree* tree = g->get_tree())
-        if (auto* audio = dynamic_cast<AudioManager*>(tree->get_root()->get_node_or_null(NodePath("AudioManager"))))
-            if (audio->music_player) audio->music_player->stop();
+    if (AudioManager* audio = AudioManager::get(); audio && audio->music_player) audio->music_player->stop();
     g->death_load = true;
     // The panel closes with the level it paused; the new level starts unpaused and pausable.
     g->game_paused = false;

@@ -1,5 +1,6 @@
 #include "level/game_hud.h"
 
+#include "core/audio_manager.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
@@ -12,9 +13,6 @@ namespace kestrin {
 using namespace eng;
 
 ENG_REGISTER(GameHUD)
-
-// Index of TIME_WARNING in the audio manager's music overrides.
-static constexpr int MUSIC_OVERRIDE_TIME_WARNING = 4;
 
 void GameHUD::bind(ClassBuilder<GameHUD>& b) {
     b.method("update_character_info", &GameHUD::update_character_info);
@@ -157,8 +155,7 @@ void GameHUD::on_timeout() {
     }
     g->time -= 1;
     if (g->time == 100)
-        if (Node* audio = get_tree()->get_root()->get_node_or_null(NodePath("AudioManager")))
-            audio->call("set_music_override", {MUSIC_OVERRIDE_TIME_WARNING, 5, true});
+        if (AudioManager* audio = AudioManager::get()) audio->set_music_override(AudioManager::TIME_WARNING, 5, true);
 }
 
 void GameHUD::handle_pausing() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/audio_manager.h"
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
@@ -134,9 +135,7 @@ void Level::enter_level() {
 
 Task Level::end_overrides_next_frame() {
     co_await next_frame();
-    if (Node* am = get_tree() ? get_tree()->get_root()->find_child("AudioManager", true, false) : nullptr)
-        if (am->has_method("stop_music_override"))
-            am->call("stop_music_override", {Variant(MUSIC_OVERRIDE_NONE), Variant(true)});
+    if (AudioManager* audio = AudioManager::get()) audio->stop_music_override(AudioManager::NONE, true);
 }
 
 void Level::update_theme() {

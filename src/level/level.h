@@ -79,7 +79,6 @@ public:
     virtual Global::Room get_room_type() const;
 
     // Music override numbers of the audio manager used here (none; the death and race tunes).
-    static constexpr int MUSIC_OVERRIDE_NONE = -1, MUSIC_OVERRIDE_DEATH = 1, MUSIC_OVERRIDE_RACE_LOSE = 10;
     // The packaged scene path of this level ("Scenes/Levels/KTR1/World1/1-1", no extension).
     std::string scene_path() const;
     // The live Level of the game, or null.

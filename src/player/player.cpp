@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/audio_manager.h"
 #include "assets/resource_getter.h"
 #include "core/global.h"
 #include "player/camera_handler.h"
@@ -22,11 +23,6 @@ namespace kestrin {
 using namespace eng;
 
 ENG_REGISTER(Player)
-
-static Node* find_audio_manager(const Node* from) {
-    SceneTree* t = from->get_tree();
-    return t ? t->get_root()->find_child("AudioManager", true, false) : nullptr;
-}
 
 const std::array<Player::Tunable, 26>& Player::TUNABLES() {
     static const std::array<Tunable, 26> t = {{
@@ -529,8 +525,8 @@ void Player::add_stomp_combo(bool award_score) {
         g->score += 10000;
     } else {
         g->lives += 1;
-        if (Node* am = find_audio_manager(this); am && am->has_method("play_global_sfx"))
-            am->call("play_global_sfx", {Variant("1_up")});
+        if (AudioManager* audio = AudioManager::get())
+            audio->play_global_sfx("1_up");
         else
             play_sfx("1_up");
     }
@@ -581,16 +577,16 @@ void Player::play_animation(const std::string& name) {
 
 
 void Player::play_sfx(const std::string& name) {
-    if (Node* am = find_audio_manager(this); am && am->has_method("play_sfx")) {
-        am->call("play_sfx", {Variant(name), Variant(get_global_position())});
+    if (AudioManager* audio = AudioManager::get()) {
+        audio->play_sfx(name, get_global_position());
         return;
     }
     if (auto* p = get_node_as<AudioStreamPlayer>(NodePath("Sounds/" + name))) p->play();
 }
 
 void Player::stop_sfx(const std::string& name) {
-    if (Node* am = find_audio_manager(this); am && am->has_method("kill_sfx")) {
-        am->call("kill_sfx", {Variant(name)});
+    if (AudioManager* audio = AudioManager::get()) {
+        audio->kill_sfx(name);
         return;
     }
     if (auto* p = get_node_as<AudioStreamPlayer>(NodePath("Sounds/" + name))) p->stop();
@@ -642,9 +638,8 @@ void Player::die(bool pit) {
 Task Player::death_wait() {
     Global* g = Global::get();
     bool race = g && g->current_game_mode == Global::WISPEL_RACE;
-    if (Node* am = find_audio_manager(this); am && am->has_method("set_music_override"))
-        am->call("set_music_override", {Variant(race ? Level::MUSIC_OVERRIDE_RACE_LOSE : Level::MUSIC_OVERRIDE_DEATH),
-                                         Variant(999), Variant(false)});
+    if (AudioManager* audio = AudioManager::get())
+        audio->set_music_override(race ? AudioManager::RACE_LOSE : AudioManager::DEATH, 999, false);
     co_await wait_real(g && g->current_game_mode == Global::WISPEL_RACE ? 5.0 : 3.0);
     death_load();
 }
