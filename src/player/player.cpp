@@ -102,6 +102,13 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("water_exited", &Player::water_exited);
     b.method("on_area_entered", &Player::on_area_entered);
     b.method("on_area_exited", &Player::on_area_exited);
+    b.property("has_hammer", &Player::has_hammer);
+    b.property("can_hurt", &Player::can_hurt);
+    b.property("is_dead", &Player::is_dead);
+    b.method("get_power_up", &Player::get_power_up, {std::string(), true});
+    b.method("damage", &Player::damage);
+    b.method("super_star", &Player::super_star);
+    b.method("hammer_get", &Player::hammer_get);
     b.method("die", &Player::die, {false});
     b.method("time_up", &Player::time_up);
     b.method("recenter_camera", &Player::recenter_camera);
@@ -607,6 +614,23 @@ void Player::reset_camera_to_center() {
     if (!h || !current) return;
     h->glide_from(current->get_screen_center_position(), 0.5);
 }
+
+void Player::get_power_up(const std::string& power_name, bool /*give_points*/) {
+    if (is_dead) return;
+    Node* states = get_node_or_null(NodePath("PowerStates"));
+    if (!states) return;
+    if (auto* target = dynamic_cast<PowerUpState*>(states->get_node_or_null(NodePath(power_name))))
+        if (!power_state_ || target->power_tier > power_state_->power_tier) set_power_state(target);
+}
+
+void Player::damage() {
+    if (!can_hurt || is_invincible) return;
+    die();
+}
+
+void Player::super_star() { is_invincible = true; }
+
+void Player::hammer_get() { has_hammer = true; }
 
 void Player::die(bool pit) {
     if (states_ && (states_->is_state("Dead") || states_->is_state("Pipe") || states_->is_state("LevelExit"))) return;

@@ -108,6 +108,7 @@ public:
     bool spring_bouncing = false;
     bool can_run = true;
     bool is_invincible = false;
+    bool has_hammer = false;
     bool can_hurt = true;
     bool is_dead = false;
     std::string character = "Ferrow";
@@ -144,6 +145,14 @@ public:
     void water_exited();
     void on_area_entered(eng::Area2D* area);
     void on_area_exited(eng::Area2D* area);
+    // Power-up items and checkpoints raise the power; enemies, shells and hazards hit.
+    // For now a power-up only switches the power state (no points, no transformation) and a
+    // hit kills; the power sequences replace both.
+    void get_power_up(const std::string& power_name = "", bool give_points = true);
+    void damage();
+    // Star and hammer powers (the items call these).
+    void super_star();
+    void hammer_get();
     // A pit or a hit while small: the death and the reload of the level.
     void die(bool pit = false);
     // The level clock ran out (or the race rival won).
