@@ -79,6 +79,17 @@ public:
     // The sheet tile map of a template sheet: Assets/Sprites/ becomes Resources/AssetRipper/Sprites/
     // and ".png" becomes ".json". A path outside Assets/Sprites/ gives "".
     static std::string png_path_to_json(const std::string& sheet_path);
+    // Paints a sheet (8-bit RGBA) from its sheet tile map (the JSON object, member values in the
+    // typed value notation): every tile in every palette block. With chroma_key only opaque pure
+    // green pixels change. map_path names the map in warnings. False when a member cannot be
+    // read; tiles numbered outside 0-511 are skipped with a warning.
+    bool paste_sprite(eng::Image& image, const eng::Dictionary& tile_map, const std::string& map_path = "",
+                      bool chroma_key = true) const;
+    // One member of a sheet tile map: the typed value notation inside a JSON text, or (for
+    // hand-made maps) the JSON value itself; def when absent. False, with a warning naming the
+    // file, when the text cannot be read.
+    static bool read_map_member(const eng::Dictionary& map, const char* key, const eng::Variant& def,
+                                eng::Variant& out, const std::string& file);
     // Packaged path of a palette file: Resources/AssetRipper/Palettes/<group>/<name>.json.
     static std::string palette_path(const std::string& name,
                                     const std::string& group = DEFAULT_PALETTE_GROUP);

@@ -46,11 +46,6 @@ public:
     // rename into place and done(); on any failure the Error label is shown and nothing is left
     // at the pack's place.
     eng::Task generate_resource_pack();
-    // Paints one template sheet (8-bit RGBA) from its sheet tile map (the JSON object, member
-    // values in the typed value notation). map_path names the map in warnings. False when a
-    // member cannot be read; tiles numbered outside 0-511 are skipped with a warning.
-    bool paste_sprite(eng::Image& image, const eng::Dictionary& tile_map,
-                      const std::string& map_path = "") const;
     // The sheet's place in the base pack: Assets/ replaced by the pack folder; "" when the path
     // is not below Assets/ or climbs out.
     std::string get_destination_path(const std::string& sheet_path) const;
