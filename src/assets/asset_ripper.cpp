@@ -139,6 +139,19 @@ void set_hud_and_touch_controls_visible(SceneTree* tree, bool visible) {
 // Painting one sheet
 
 
+std::vector<std::string> AssetRipper::read_sprite_list() {
+    std::vector<std::string> out;
+    auto text = fs::read_packaged(SPRITE_LIST_PATH);
+    if (!text) return out;
+    JsonParse doc = json_parse(*text);
+    if (!doc.ok()) {
+        push_warning(std::string(SPRITE_LIST_PATH) + " is not valid JSON: " + doc.error);
+        return out;
+    }
+    for (const Variant& v : doc.value.as_dictionary().get("sprites").as_array()) out.push_back(v.to_string());
+    return out;
+}
+
 bool AssetRipper::read_map_member(const Dictionary& map, const char* key, const Variant& def, Variant& out,
                                   const std::string& file) {
     out = def;
@@ -183,6 +196,14 @@ struct TileEntry {
 
 bool AssetRipper::paste_sprite(Image& image, const Dictionary& tile_map, const std::string& map_path,
                                bool chroma_key) const {
+    return visit_tiles(tile_map, map_path, Vector2i(image.width, image.height),
+                       [&](int index, const Vector2i& at, const Palette& palette, bool fh, bool fv) {
+                           draw_tile(chroma_key, image, index, at, palette, fh, fv);
+                       });
+}
+
+bool AssetRipper::visit_tiles(const Dictionary& tile_map, const std::string& map_path, const Vector2i& bounds,
+                              const TileVisitor& visit) {
     const std::string& file = map_path.empty() ? std::string("(unnamed)") : map_path;
     Variant columns_v, size_v, palettes_v, tiles_v;
     if (!read_map_member(tile_map, "columns", int64_t(4), columns_v, file) ||
@@ -255,8 +276,8 @@ bool AssetRipper::paste_sprite(Image& image, const Dictionary& tile_map, const s
             for (const TileEntry& t : tiles) {
                 if (t.palette != name) continue;
                 int64_t x = int64_t(t.pos.x) + ox, y = int64_t(t.pos.y) + oy;
-                if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-                draw_tile(chroma_key, image, int(t.index), Vector2i(int(x), int(y)), palette, t.flip_h, t.flip_v);
+                if (x < 0 || y < 0 || x >= bounds.x || y >= bounds.y) continue;
+                visit(int(t.index), Vector2i(int(x), int(y)), palette, t.flip_h, t.flip_v);
             }
             if (++column >= columns) {
                 column = 0;

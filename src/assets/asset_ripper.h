@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/node.h"
@@ -85,6 +87,15 @@ public:
     // read; tiles numbered outside 0-511 are skipped with a warning.
     bool paste_sprite(eng::Image& image, const eng::Dictionary& tile_map, const std::string& map_path = "",
                       bool chroma_key = true) const;
+    // Calls visit for every tile of a sheet tile map in every block of its palette, with the
+    // block's palette and the tile's place in the sheet; places outside bounds are passed over.
+    // False when a member cannot be read (warned, naming map_path).
+    using TileVisitor = std::function<void(int index, const eng::Vector2i& at, const Palette& palette,
+                                           bool flip_h, bool flip_v)>;
+    static bool visit_tiles(const eng::Dictionary& tile_map, const std::string& map_path,
+                            const eng::Vector2i& bounds, const TileVisitor& visit);
+    // The sheet paths of the packaged sprite list (empty, warned, when it cannot be read).
+    static std::vector<std::string> read_sprite_list();
     // One member of a sheet tile map: the typed value notation inside a JSON text, or (for
     // hand-made maps) the JSON value itself; def when absent. False, with a warning naming the
     // file, when the text cannot be read.

@@ -78,19 +78,6 @@ bool ResourceGenerator::load_rom(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Generation
 
-std::vector<std::string> ResourceGenerator::read_sprite_list() {
-    std::vector<std::string> out;
-    auto text = fs::read_packaged(SPRITE_LIST_PATH);
-    if (!text) return out;
-    JsonParse doc = json_parse(*text);
-    if (!doc.ok()) {
-        push_warning(std::string(SPRITE_LIST_PATH) + " is not valid JSON: " + doc.error);
-        return out;
-    }
-    for (const Variant& v : doc.value.as_dictionary().get("sprites").as_array()) out.push_back(v.to_string());
-    return out;
-}
-
 std::string ResourceGenerator::pack_info_text() {
     Dictionary info;
     if (auto text = fs::read_packaged(PACK_INFO_TEMPLATE_PATH)) {

@@ -54,8 +54,6 @@ public:
     // Loads, paints and writes one listed sheet into pack_root. FAILED (with a warning naming
     // the sheet) when the template, the tile map, the encoding or the write fails.
     SheetResult generate_sheet(const std::string& sheet_path, const std::string& pack_root) const;
-    // The packaged sprite list ("sprites"; missing: empty).
-    static std::vector<std::string> read_sprite_list();
     // The pack description: the packaged template with "version" set to ROM_ASSETS_VERSION,
     // compact, members in alphabetical order, one line break at the end.
     static std::string pack_info_text();
