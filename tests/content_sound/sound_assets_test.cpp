@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "wav_reader.h"
@@ -114,9 +115,14 @@ TEST(SoundAssets, EffectsHaveTheirCharacter) {
 }
 
 TEST(SoundAssets, TunesCarryALoopInsideTheFile) {
-  for (const char* file : {"Title", "Overworld", "OverworldHurry", "RomVerifier", "Underground", "UndergroundHurry",
-                           "Castle", "CastleHurry", "Underwater", "UnderwaterHurry", "Glintrun", "PSwitch",
-                           "Hammer"}) {
+  std::vector<std::string> tunes = {"Title", "RomVerifier", "Glintrun", "PSwitch", "Hammer", "Drakmor", "Ending", "Wing"};
+  for (const char* level : {"Overworld", "Underground", "Castle", "Underwater", "Desert", "Snow", "Jungle", "Space",
+                            "Autumn", "Pipeland", "Garden", "Athletic", "Beach", "Bonus", "CoinHeaven", "GhostHouse",
+                            "Mountain", "WispelRace", "Sky", "Volcano", "Airship", "FinalDrakmor"}) {
+    tunes.push_back(level);
+    tunes.push_back(std::string(level) + "Hurry");
+  }
+  for (const std::string& file : tunes) {
     const std::string path = kBgmDir + file + ".wav";
     const TestWav w = load(path);
     expect_playable(w, path);
