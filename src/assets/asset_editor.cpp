@@ -34,6 +34,8 @@ void AssetEditor::bind(ClassBuilder<AssetEditor>& b) {
     b.method("toggle_palettes_view", &AssetEditor::toggle_palettes_view);
 }
 
+AssetEditor::AssetEditor() { set_process(true); }
+
 namespace {
 
 std::string file_name_of(const std::string& path) {

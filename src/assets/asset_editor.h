@@ -22,6 +22,7 @@ public:
     static constexpr int ATLAS_COLUMNS = 32;
 
     static void bind(eng::ClassBuilder<AssetEditor>& b);
+    AssetEditor();
 
     // Sheet paths of the sprite list and the one being edited.
     std::vector<std::string> sprite_list;
