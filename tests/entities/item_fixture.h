@@ -6,6 +6,7 @@
 #include "core/audio_manager.h"
 #include "core/settings.h"
 #include "engine/audio/audio_stream_player.h"
+#include "engine/render/cpu_particles2d.h"
 #include "engine/ui/label.h"
 
 namespace kestrin::test {
