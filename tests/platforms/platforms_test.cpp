@@ -131,6 +131,22 @@ TEST_F(PlatformWorld, RopePulleysBalanceThenBothFallWhenOneSideReachesTheTop) {
     EXPECT_GT(body(left)->get_position().y, y);
 }
 
+// The packaged pulley: the side that sank shows the 1000 note at its platform and scores it.
+TEST_F(PlatformWorld, ThePulleyScoresOnTheSideThatSank) {
+    auto* pair = platform<Node2D>("RopeElevator", {0, 0});
+    auto* left = pair->get_node_as<RopeElevatorPlatform>(NodePath("Left"));
+    auto* right = pair->get_node_as<RopeElevatorPlatform>(NodePath("Right"));
+    ASSERT_TRUE(left && right);
+    ASSERT_EQ(left->partner(), right);
+    const int64_t score = global->score;
+    right->get_node_as<Node2D>(NodePath("Platform"))->set_position({0, double(right->rope_top)});
+    tick(2);
+    EXPECT_TRUE(left->dropped && right->dropped);
+    EXPECT_EQ(global->score, score + 1000);
+    tick(20);
+    EXPECT_EQ(global->score, score + 1000);  // once
+}
+
 TEST_F(PlatformWorld, ADonutFallsOneWayAndGrowsBackSolidAtItsPlace) {
     auto* donut = platform<DonutBlock>("DonutBlock", {8, -8});
     auto* collision = donut->get_node_as<CollisionShape2D>(NodePath("Collision"));
