@@ -33,6 +33,8 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
     EXPECT_EQ(cursor->get_global_position(), play->get_global_position() + Vector2(-8, 4));
 
     tap("ui_accept");  // PLAY
+    h.step();
+    tap("ui_accept");  // the campaign carousel stands on the save's campaign
     EXPECT_FALSE(list("Options1")->is_visible());
     EXPECT_TRUE(list("Options2")->is_visible());
     tap("ui_accept");  // STORY MODE
