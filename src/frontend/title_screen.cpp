@@ -143,7 +143,8 @@ void TitleScreen::update_cursor() {
     if (!cursor) return;
     TitleScreenOptions* l = active_options.get();
     Control* option = l ? l->option_at(l->selected_index) : nullptr;
-    cursor->set_visible(option && l->is_visible_in_tree());
+    // A picker over the list hides the cursor until the list has it back.
+    cursor->set_visible(option && l->is_visible_in_tree() && !pending_panel_.get());
     if (option) cursor->set_global_position(option->get_global_position() + Vector2(-8, 4));
 }
 

@@ -1,5 +1,6 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/ui/label.h"
+#include "frontend/character_select.h"
 #include "level/level_transition.h"
 #include "title_fixture.h"
 
@@ -43,7 +44,14 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
     EXPECT_EQ(story->selected_index, 1);  // a save that has gone somewhere: continue
     EXPECT_EQ(title->get_node_as<Label>(NodePath("StoryMode/StoryOptions/HighScore"))->get_text(), "TOP- 000000");
     tap("ui_up");
-    tap("ui_accept");  // NEW GAME: fresh stats from 1-1
+    tap("ui_accept");  // NEW GAME, then the second character
+    auto* picker = title->get_node_as<CharacterSelect>(NodePath("StoryMode/NewUnbeatenGame/NoBeatenCharSelect"));
+    ASSERT_TRUE(picker->is_visible());
+    h.step();
+    tap("ui_right");
+    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "Yarrel");
+    tap("ui_accept");  // fresh stats from 1-1
+    EXPECT_EQ(global->get_player_characters()[0], 1);
     h.step(120);
     EXPECT_EQ(screen(), "1-1");
     EXPECT_EQ(global->current_game_mode, Global::CAMPAIGN);
@@ -65,6 +73,8 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
     TitleScreenOptions* story = list("StoryMode/StoryOptions");
     EXPECT_EQ(story->selected_index, 1);
     tap("ui_accept");  // CONTINUE at 5-3, which is not packaged
+    h.step();
+    tap("ui_accept");  // the stored character
     h.step(60);
     EXPECT_EQ(screen(), "TitleScreen");
     EXPECT_TRUE(shown("Scenes/Levels/KTR1/World5/5-3")) << "the missing level is named";
