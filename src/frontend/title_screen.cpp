@@ -391,7 +391,10 @@ void TitleScreen::continue_story() {
 }
 
 void TitleScreen::on_story_options_closed() {
-    if (TitleScreenOptions* l = list("Options2")) l->open();
+    // Back from the story options leads to the menu they were opened from.
+    Global* g = Global::get();
+    bool stripped = g && g->current_campaign == "KTRNOX";
+    if (TitleScreenOptions* l = list(stripped ? "Options2Stripped" : "Options2")) l->open();
 }
 
 void TitleScreen::clear_stats() {

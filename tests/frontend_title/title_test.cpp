@@ -133,6 +133,13 @@ TEST_F(Title, CampaignChoiceReloadsOnlyAnotherCampaign) {
     EXPECT_EQ(global->get_theme_time(), "Night");
     EXPECT_TRUE(list("Options2Stripped")->is_visible());
     EXPECT_FALSE(list("Options2")->is_visible());
+    // Back from its story options returns to the stripped menu.
+    tap("ui_accept");
+    EXPECT_FALSE(list("Options2Stripped")->is_visible());
+    tap("ui_back");
+    h.step();
+    EXPECT_TRUE(list("Options2Stripped")->active);
+    EXPECT_FALSE(list("Options2")->is_visible());
 }
 
 // The cursor keeps to the visible options; back leaves only a list that may be left.
