@@ -21,12 +21,12 @@ public:
 
     // ----- The run's character tables (one entry per character index) -----
     // Folder names: the built-in four, then the custom ones.
-    static inline std::vector<std::string> characters;
+    static inline std::vector<std::string> characters = {"Ferrow", "Yarrel", "Spudge", "Spudgina"};
     // Translation keys of the built-in names, or a pack's or custom character's own name.
-    static inline std::vector<std::string> character_names;
-    // The character's colour swatch document ("" when none).
+    static inline std::vector<std::string> character_names = {"CHAR_FERROW", "CHAR_YARREL", "CHAR_SPUDGE",
+                                                              "CHAR_SPUDGINA"};
+    // The character's colour swatch and palette documents ("" when none); filled by the rebuild.
     static inline std::vector<std::string> character_colours;
-    // The character's palette document ("" when none).
     static inline std::vector<std::string> character_palettes;
     static const std::vector<std::string>& BUILT_IN();
     static const std::vector<std::string>& BUILT_IN_NAMES();

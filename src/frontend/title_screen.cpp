@@ -144,7 +144,7 @@ void TitleScreen::update_cursor() {
     TitleScreenOptions* l = active_options.get();
     Control* option = l ? l->option_at(l->selected_index) : nullptr;
     // A picker over the list hides the cursor until the list has it back.
-    cursor->set_visible(option && l->is_visible_in_tree() && !pending_panel_.get());
+    cursor->set_visible(option && l->is_visible_in_tree() && !pending_panel_.get() && !settings_open_);
     if (option) cursor->set_global_position(option->get_global_position() + Vector2(-8, 4));
 }
 
@@ -485,11 +485,15 @@ void TitleScreen::open_options() {
         return;
     }
     if (TitleScreenOptions* l = active_options.get()) l->active = false;
+    settings_open_ = true;
     menu->connect("closed", this, "settings_closed", {}, CONNECT_ONE_SHOT);
     menu->call("open");
 }
 
-void TitleScreen::settings_closed() { reactivate_list(); }
+void TitleScreen::settings_closed() {
+    settings_open_ = false;
+    reactivate_list();
+}
 
 void TitleScreen::quit_game() { get_tree()->quit(); }
 

@@ -94,6 +94,7 @@ public:
 
 private:
     eng::ObjectRef<eng::Node> pending_panel_;
+    bool settings_open_ = false;
     uint64_t pending_selected_ = 0, pending_cancelled_ = 0;
     void drop_pending_panel();
     void show_story_options();

@@ -7,6 +7,21 @@
 using namespace eng;
 
 namespace kestrin::test {
+
+// Stands in for the settings screen: counts openings; the test closes it.
+class SettingsProbe : public eng::Control {
+    ENG_CLASS(SettingsProbe, eng::Control)
+public:
+    static void bind(eng::ClassBuilder<SettingsProbe>& b) {
+        b.method("open", &SettingsProbe::open);
+        b.signal("closed", &SettingsProbe::closed);
+    }
+    eng::Signal<> closed;
+    int opened = 0;
+    void open() { ++opened; }
+};
+ENG_REGISTER(SettingsProbe)
+
 namespace {
 
 using Title = TitleWorld;
@@ -200,6 +215,27 @@ TEST_F(Title, NewAchievementIsAnnouncedOnceAndHoldsTheMusic) {
     EXPECT_FALSE(title->has_achievements_to_unlock);
     h.step(2);
     EXPECT_TRUE(title->get_node_as<AudioStreamPlayer>(NodePath("BGM"))->is_playing());
+}
+
+// The settings screen holds the first list's input (and the cursor) until it is closed.
+TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
+    open_title();
+    auto* probe = new SettingsProbe();
+    probe->set_name("SettingsMenu");
+    title->add_child(probe);
+    tap("ui_down");
+    tap("ui_accept");  // SETTINGS
+    EXPECT_EQ(probe->opened, 1);
+    TitleScreenOptions* first = list("Options1");
+    h.step(5);
+    EXPECT_FALSE(first->active);
+    EXPECT_FALSE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
+    tap("ui_accept");
+    EXPECT_EQ(probe->opened, 1);
+    probe->closed.emit();
+    h.step(2);
+    EXPECT_TRUE(first->active);
+    EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
 }
 
 }  // namespace
