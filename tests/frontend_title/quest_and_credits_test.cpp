@@ -75,6 +75,37 @@ TEST_F(Quest, BeatenCampaignAsksForTheQuestFirst) {
     EXPECT_FALSE(list("Options2")->is_visible());
 }
 
+// A new game in a beaten campaign goes quest, then character, then 1-1 with fresh stats.
+TEST_F(Quest, NewGameInABeatenCampaignChainsQuestAndCharacter) {
+    write_save("KTR1", {{"GameWin", true}, {"World", 6}, {"Level", 2}, {"Score", 9000}, {"Lives", 7}});
+    open_title();
+    title->campaign_selected();
+    h.step(2);
+    tap("ui_accept");  // STORY MODE: the quest first
+    h.step(2);
+    tap("ui_accept");  // first quest
+    TitleScreenOptions* story = list("StoryMode/StoryOptions");
+    ASSERT_TRUE(story->is_visible());
+    h.step();
+    story->selected_index = 0;
+    tap("ui_accept");  // NEW GAME: the quest again, for this run
+    auto* quest = title->get_node_as<QuestSelect>(NodePath("StoryMode/QuestSelect"));
+    ASSERT_TRUE(quest->is_visible());
+    h.step(2);
+    quest->set_index(true);
+    tap("ui_accept");
+    auto* picker = title->get_node_or_null(NodePath("StoryMode/NoBeatenCharSelect"));
+    ASSERT_TRUE(picker->get("visible").as_bool());
+    h.step();
+    tap("ui_accept");
+    h.step(120);
+    EXPECT_EQ(screen(), "1-1");
+    EXPECT_TRUE(global->second_quest);
+    EXPECT_EQ(global->score, 0);
+    EXPECT_EQ(global->lives, 3);
+    EXPECT_EQ(global->current_game_mode, Global::CAMPAIGN);
+}
+
 class Credits : public TitleWorld {
 protected:
     CreditsLevel* credits = nullptr;
