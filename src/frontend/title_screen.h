@@ -43,20 +43,29 @@ public:
     void open_story_options();
     // "TOP- " and the high score in six digits; preselects new game on a fresh save, else continue.
     void get_highscore();
+    // A new game: the quest choice when beaten, the character, then 1-1 with fresh stats.
     void new_game_selected();
+    // Goes on from the save: the world choice when beaten (or in debug mode), the character.
     void continue_game();
+    // The story again: from 1-1 with the quest choice when beaten, else the character choice.
     void continue_story();
+    // Back from the story options: the campaign's menu again.
     void on_story_options_closed();
+    // Coins and score 0, three lives, every player small.
     void clear_stats();
+    // World 1 level 1, and its scene as the card's next.
     void go_back_to_first_level();
     // Starts the campaign at the current world and level through the card.
     void start_game();
+    // Challenge mode with fresh stats; the world and level are picked next.
     void challenge_hunt_selected();
     // Starts the challenge at the current world and level through the card.
     void challenge_hunt_start();
+    // The extra worlds from world 9 with fresh stats.
     void world_9_selected();
     // A full timed run of the campaign from world 1.
     void start_full_run();
+    // The achievements screen, the race menu, the credits (which come back here).
     void go_to_achievement_menu();
     void go_to_wispel_menu();
     void go_to_credits();
@@ -64,9 +73,11 @@ public:
     void open_options();
     // The settings screen was closed: the active list takes input again.
     void settings_closed();
+    // Ends the program.
     void quit_game();
     // Starts the menu music (after a pending achievement popup has had its time).
     void play_bgm();
+    // Places the achievement stars and shows those unlocked.
     void setup_stars();
     // Shows the popup for achievements unlocked since the last announcement.
     void check_for_unlocked_achievements();
