@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/global.h"
+
 namespace kestrin {
 
 class DiscoLevel {
@@ -18,6 +20,18 @@ public:
     static inline int max_combo_amount = 0;
     // Whether the first player is invincible (set by the player code; none counts as no).
     static inline std::function<bool()> first_player_invincible;
+    // The next scoring node starts the combo state afresh (the between-level card sets it).
+    static inline bool first_load = true;
+    // A fresh attempt of a combo level: no combo, score 0 in the fourth campaign, every player
+    // small. (The meter, the breaks and the rank join this when the scoring exists.)
+    static void reset_values() {
+        combo_amount = 0;
+        first_load = false;
+        if (Global* g = Global::get()) {
+            if (g->current_campaign == "KTRNOX") g->score = 0;
+            g->player_power_states = "0000";
+        }
+    }
 };
 
 }  // namespace kestrin
