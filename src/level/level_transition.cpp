@@ -13,6 +13,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/input/input.h"
+#include "engine/io/resource_loader.h"
+#include "engine/render/atlas_texture.h"
+#include "engine/ui/picture_rects.h"
 #include "entities/door.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
@@ -177,9 +180,24 @@ Task LevelTransition::take_input_later() {
     can_transition = true;
 }
 
+// The card's figure is the first player's character, standing small.
+static void show_character(Node* sprite) {
+    auto* rect = dynamic_cast<TextureRect*>(sprite);
+    Global* g = Global::get();
+    if (!rect || !g || !ResourceSetterNew::character_ids) return;
+    std::vector<std::string> ids = ResourceSetterNew::character_ids();
+    int index = g->get_player_characters()[0];
+    if (index < 0 || size_t(index) >= ids.size()) return;
+    std::string path = "Assets/Sprites/Players/" + ids[size_t(index)] + "/Small.png";
+    if (!ResourceLoader::exists(path)) return;  // a character without a packaged picture keeps the default
+    auto sheet = ResourceLoader::load_as<Texture2D>(path);
+    if (sheet) rect->set_texture(std::make_shared<AtlasTexture>(sheet, Rect2(0, 0, 16, 16)));
+}
+
 void LevelTransition::fill_texts() {
     Global* g = Global::get();
     const int mode = g->current_game_mode;
+    show_character(get_node_or_null(NodePath("Sprite")));
     set_text(get_node_or_null(NodePath("BG/WorldNum")), world_level_text(g->world_num, g->level_num));
     bool inf = Settings::get_int("difficulty", "inf_lives") != 0;
     set_text(get_node_or_null(NodePath("LivesCount")), lives_text(mode, g->lives, inf, g->total_deaths));

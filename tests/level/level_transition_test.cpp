@@ -4,7 +4,9 @@
 #include "flow_fixture.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
+#include "engine/render/atlas_texture.h"
 #include "engine/ui/label.h"
+#include "engine/ui/picture_rects.h"
 
 using namespace eng;
 
@@ -120,6 +122,7 @@ TEST_F(Card, ReadyResetsTheLevelStateMarksTheLevelAndSaves) {
         Door::unlocked_doors = Array{"door-1", "door-2"};
         OnScreenControls::get()->should_show = true;
         SaveManager::get()->visited_levels = std::string(52, '0');
+        global->set_player_character(0, 1);
         h.tree().set_pause(true);
         LevelTransition* card = open_card();
         ASSERT_NE(card, nullptr);
@@ -144,6 +147,11 @@ TEST_F(Card, ReadyResetsTheLevelStateMarksTheLevelAndSaves) {
         EXPECT_FALSE(shown(card, "MarathonPB"));
         EXPECT_FALSE(shown(card, "%ChallengeScore"));
         EXPECT_TRUE(global->death_load);
+        auto* figure = card->get_node_as<TextureRect>(NodePath("Sprite"));
+        ASSERT_NE(figure, nullptr);
+        auto atlas = std::dynamic_pointer_cast<AtlasTexture>(figure->get_texture());
+        ASSERT_TRUE(atlas && atlas->atlas);
+        EXPECT_EQ(atlas->atlas->get_path(), "Assets/Sprites/Players/Yarrel/Small.png");  // the chosen character
         card->free();
         EXPECT_FALSE(global->death_load);
         EXPECT_TRUE(OnScreenControls::get()->should_show);
