@@ -47,8 +47,8 @@ std::string Checkpoint::get_id() const {
     std::string where = g && g->level_editor.get() ? std::to_string(editor_sublevel()) : current_level_path();
     Vector2 p = get_global_position();
     Node* parent = get_parent();
-    return where + ",(" + std::to_string(int64_t(std::trunc(p.x))) + ", " + std::to_string(int64_t(std::trunc(p.y))) +
-           ")," + (parent ? parent->get_name() : std::string());
+    return where + ",(" + std::to_string(int64_t(std::trunc(p.x))) + ", " +
+           std::to_string(int64_t(std::trunc(p.y))) + ")," + (parent ? parent->get_name() : std::string());
 }
 
 void Checkpoint::_enter_tree() {

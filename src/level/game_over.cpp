@@ -29,7 +29,9 @@ void GameOver::bind(ClassBuilder<GameOver>& b) {
     b.method("reset_values", &GameOver::reset_values);
 }
 
-GameOver::GameOver() { set_process(true); }
+GameOver::GameOver() {
+    set_process(true);
+}
 
 void GameOver::_enter_tree() {
     Global* g = Global::get();
@@ -113,12 +115,15 @@ void GameOver::reset_values() {
     g->set_coins(0);
     if (g->current_game_mode == Global::CHALLENGE) return;
     switch (Settings::get_int("difficulty", "game_over_behaviour")) {
-        case 0: g->level_num = 1; break;
+        case 0:
+            g->level_num = 1;
+            break;
         case 2:
             g->world_num = 1;
             g->level_num = 1;
             break;
-        default: break;  // 1: the same level again
+        default:
+            break;  // 1: the same level again
     }
     g->reset_values();
     if (SaveManager* saves = SaveManager::get()) saves->write_save(g->current_campaign);
@@ -126,11 +131,17 @@ void GameOver::reset_values() {
 
 // ---------------------------------------------------------------------------------------------
 
-void TimeUp::bind(ClassBuilder<TimeUp>& b) { b.method("go_back_to_title", &TimeUp::go_back_to_title); }
+void TimeUp::bind(ClassBuilder<TimeUp>& b) {
+    b.method("go_back_to_title", &TimeUp::go_back_to_title);
+}
 
-TimeUp::TimeUp() { set_process(true); }
+TimeUp::TimeUp() {
+    set_process(true);
+}
 
-void TimeUp::_ready() { get_tree()->set_pause(false); }
+void TimeUp::_ready() {
+    get_tree()->set_pause(false);
+}
 
 void TimeUp::_process(double) {
     if (Input::get().is_action_just_pressed("jump_0")) go_back_to_title();

@@ -27,11 +27,13 @@ std::string LevelPersistance::compute_path() const {
     if (!owner) return "";
     Level* level = Level::current();
     Vector2 p = owner->get_global_position() / 8.0;
-    return (level ? level->scene_path() : std::string()) + "(" + std::to_string(int64_t(std::trunc(p.x))) + ", " +
-           std::to_string(int64_t(std::trunc(p.y))) + ")";
+    return (level ? level->scene_path() : std::string()) + "(" + std::to_string(int64_t(std::trunc(p.x))) +
+           ", " + std::to_string(int64_t(std::trunc(p.y))) + ")";
 }
 
-void LevelPersistance::_ready() { path = compute_path(); }
+void LevelPersistance::_ready() {
+    path = compute_path();
+}
 
 bool LevelPersistance::is_recorded(const std::string& key, int kind) {
     return !key.empty() && (kind == 0 ? active_nodes.first : active_nodes.second).has(key);
@@ -44,9 +46,15 @@ void LevelPersistance::record(int kind) {
     if (!list.has(path)) list.push_back(path);  // a use is recorded once
 }
 
-void LevelPersistance::set_as_active() { record(0); }
-void LevelPersistance::set_as_active_2() { record(1); }
+void LevelPersistance::set_as_active() {
+    record(0);
+}
+void LevelPersistance::set_as_active_2() {
+    record(1);
+}
 
-bool LevelPersistance::is_active(int kind) const { return is_recorded(path, kind); }
+bool LevelPersistance::is_active(int kind) const {
+    return is_recorded(path, kind);
+}
 
 }  // namespace kestrin

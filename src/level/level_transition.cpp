@@ -49,9 +49,12 @@ std::string LevelTransition::pipe_cutscene_scene(const std::string& campaign, in
         const char* scene;
     };
     static const Override overrides[] = {
-        {"KTR1", 2, 2, "Scenes/Levels/PipeCutsceneWater"},  {"KTR1", 7, 2, "Scenes/Levels/PipeCutsceneWater"},
-        {"KTRVX", 3, 2, "Scenes/Levels/PipeCutsceneWater"}, {"KTRVX", 11, 2, "Scenes/Levels/PipeCutsceneWater"},
-        {"KTRQ", 3, 1, "Scenes/Levels/KTRQ/CastlePipeCutscene"}, {"KTRQ", 7, 2, "Scenes/Levels/PipeCutsceneWater"},
+        {"KTR1", 2, 2, "Scenes/Levels/PipeCutsceneWater"},
+        {"KTR1", 7, 2, "Scenes/Levels/PipeCutsceneWater"},
+        {"KTRVX", 3, 2, "Scenes/Levels/PipeCutsceneWater"},
+        {"KTRVX", 11, 2, "Scenes/Levels/PipeCutsceneWater"},
+        {"KTRQ", 3, 1, "Scenes/Levels/KTRQ/CastlePipeCutscene"},
+        {"KTRQ", 7, 2, "Scenes/Levels/PipeCutsceneWater"},
     };
     for (const Override& o : overrides)
         if (campaign == o.campaign && world == o.world && level == o.level) return o.scene;
@@ -106,7 +109,9 @@ void LevelTransition::bind(ClassBuilder<LevelTransition>& b) {
     b.method("show_best_time", &LevelTransition::show_best_time);
 }
 
-LevelTransition::LevelTransition() { set_process(true); }
+LevelTransition::LevelTransition() {
+    set_process(true);
+}
 
 static void set_visible(Node* n, bool v) {
     if (n && n->has_property("visible")) n->set("visible", v);
@@ -223,12 +228,14 @@ void LevelTransition::handle_challenge_mode_transition() {
     int w = g->world_num - 1, l = g->level_num - 1;
     bool in_table = w >= 0 && w < 8 && l >= 0 && l < 4;
     double best = in_table ? ChallengeModeHandler::top_challenge_scores[size_t(w)][size_t(l)] : 0.0;
-    double target = in_table ? ChallengeModeHandler::CHALLENGE_TARGETS(g->current_campaign)[size_t(w)][size_t(l)] : 0.0;
+    double target =
+        in_table ? ChallengeModeHandler::CHALLENGE_TARGETS(g->current_campaign)[size_t(w)][size_t(l)] : 0.0;
     // Saves may hand a mask back as a decimal number: take its whole value.
     int64_t mask = in_table ? int64_t(ChallengeModeHandler::red_coins_collected[size_t(w)][size_t(l)]) : 0;
     Node* text = get_node_or_null(NodePath("%ChallengeScoreText"));
     set_text(text, std::to_string(int64_t(best)));
-    set_text(text ? text->get_node_or_null(NodePath("Target")) : nullptr, "/ " + std::to_string(int64_t(target)));
+    set_text(text ? text->get_node_or_null(NodePath("Target")) : nullptr,
+             "/ " + std::to_string(int64_t(target)));
     // Coin ids run through the first row, then on through the second (the egg).
     int coin_id = 0;
     for (const char* row : {"%ChallengeCoins", "%ChallengeCoins2"}) {

@@ -10,7 +10,9 @@ namespace kestrin {
 class EditorProbe : public eng::Node {
     ENG_CLASS(EditorProbe, eng::Node)
 public:
-    static void bind(eng::ClassBuilder<EditorProbe>& b) { b.property("sub_level_id", &EditorProbe::sub_level_id); }
+    static void bind(eng::ClassBuilder<EditorProbe>& b) {
+        b.property("sub_level_id", &EditorProbe::sub_level_id);
+    }
     int sub_level_id = 0;
 };
 ENG_REGISTER(EditorProbe)
@@ -28,7 +30,8 @@ protected:
         KeyItem::total_collected = 0;
         Door::unlocked_doors.clear();
         global->level_editor = nullptr;
-        for (const char* key : {"checkpoint_style", "extra_checkpoints"}) Settings::get()->set_setting("difficulty", key, 0);
+        for (const char* key : {"checkpoint_style", "extra_checkpoints"})
+            Settings::get()->set_setting("difficulty", key, 0);
         FlowWorld::TearDown();
     }
     static Checkpoint* checkpoint(const Vector2& at, bool flag = false) {
@@ -57,7 +60,10 @@ TEST_F(Checkpoints, IdNamesTheLevelThePositionCutTowardZeroAndTheParent) {
     };
     const Case cases[] = {
         {{1232.5, -48.7}, "P", false, "Scenes/Levels/KTR1/World1/1-2,(1232, -48),P"},
-        {{1232.5, -48.7}, "Q", false, "Scenes/Levels/KTR1/World1/1-2,(1232, -48),Q"},  // same place, another parent
+        {{1232.5, -48.7},
+         "Q",
+         false,
+         "Scenes/Levels/KTR1/World1/1-2,(1232, -48),Q"},  // same place, another parent
         {{-3.9, 16.2}, "P", false, "Scenes/Levels/KTR1/World1/1-2,(-3, 16),P"},
         {{1232.5, -48.7}, "P", true, "2,(1232, -48),P"},  // the editor's sublevel stands in for the scene
     };

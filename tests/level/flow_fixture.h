@@ -32,7 +32,8 @@ public:
     // `frames`; whether it came.
     bool run_until_screen(const std::string& cls, int frames = 120) {
         for (int i = 0; i < frames; ++i) {
-            if (screen() && screen()->is_class(cls) && screen()->is_node_ready() && !global->transitioning_scene)
+            if (screen() && screen()->is_class(cls) && screen()->is_node_ready() &&
+                !global->transitioning_scene)
                 return true;
             tick();
         }
@@ -49,7 +50,9 @@ public:
         eng::Input::get().action_release(action);
         tick();
     }
-    std::string save_text() { return eng::fs::read_file(SaveManager::save_path(global->current_campaign)).value_or(""); }
+    std::string save_text() {
+        return eng::fs::read_file(SaveManager::save_path(global->current_campaign)).value_or("");
+    }
 };
 
 }  // namespace kestrin::test

@@ -1,9 +1,9 @@
+#include "level/game_over.h"
 #include "core/settings.h"
 #include "flow_fixture.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/story_pause.h"
-#include "level/game_over.h"
 
 using namespace eng;
 

@@ -1,12 +1,12 @@
 #include "core/on_screen_controls.h"
 #include "core/settings.h"
+#include "engine/render/atlas_texture.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture_rects.h"
 #include "entities/door.h"
 #include "flow_fixture.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
-#include "engine/render/atlas_texture.h"
-#include "engine/ui/label.h"
-#include "engine/ui/picture_rects.h"
 
 using namespace eng;
 
@@ -14,9 +14,10 @@ namespace kestrin::test {
 namespace {
 
 TEST(CardTexts, WorldLivesAndBestTime) {
-    const std::tuple<int, int, const char*> worlds[] = {
-        {1, 1, "1-1"}, {8, 4, "8-4"}, {10, 2, "A-2"}, {13, 2, "D-2"}, {-1, 3, " -3"}, {9, 1, "9-1"}};
-    for (auto [w, l, want] : worlds) EXPECT_EQ(LevelTransition::world_level_text(w, l), want) << w << "-" << l;
+    const std::tuple<int, int, const char*> worlds[] = {{1, 1, "1-1"},  {8, 4, "8-4"},  {10, 2, "A-2"},
+                                                        {13, 2, "D-2"}, {-1, 3, " -3"}, {9, 1, "9-1"}};
+    for (auto [w, l, want] : worlds)
+        EXPECT_EQ(LevelTransition::world_level_text(w, l), want) << w << "-" << l;
 
     struct Lives {
         int mode;
@@ -26,12 +27,13 @@ TEST(CardTexts, WorldLivesAndBestTime) {
         const char* want;
     };
     const Lives lives[] = {
-        {Global::CAMPAIGN, 3, false, 0, "*  3"},      {Global::CAMPAIGN, 12, false, 0, "* 12"},
-        {Global::CAMPAIGN, 99, false, 0, "* 99"},     {Global::CAMPAIGN, 100, false, 0, "*  ♕"},
-        {Global::CAMPAIGN, 3, true, 0, "*  ∞"},       {Global::MARATHON, 250, true, 0, "*  ∞"},
+        {Global::CAMPAIGN, 3, false, 0, "*  3"},     {Global::CAMPAIGN, 12, false, 0, "* 12"},
+        {Global::CAMPAIGN, 99, false, 0, "* 99"},    {Global::CAMPAIGN, 100, false, 0, "*  ♕"},
+        {Global::CAMPAIGN, 3, true, 0, "*  ∞"},      {Global::MARATHON, 250, true, 0, "*  ∞"},
         {Global::CUSTOM_LEVEL, 3, true, 7, "☠ * 7"}, {Global::LEVEL_EDITOR, 3, false, 0, "☠ * 0"},
     };
-    for (const Lives& c : lives) EXPECT_EQ(LevelTransition::lives_text(c.mode, c.lives, c.inf, c.deaths), c.want) << c.want;
+    for (const Lives& c : lives)
+        EXPECT_EQ(LevelTransition::lives_text(c.mode, c.lives, c.inf, c.deaths), c.want) << c.want;
 
     EXPECT_EQ(LevelTransition::marathon_pb_text(83.456), "PB\n01:23:45");
     EXPECT_EQ(LevelTransition::marathon_pb_text(59.999), "PB\n00:59:99");  // never rounds up to 100
@@ -151,7 +153,8 @@ TEST_F(Card, ReadyResetsTheLevelStateMarksTheLevelAndSaves) {
         ASSERT_NE(figure, nullptr);
         auto atlas = std::dynamic_pointer_cast<AtlasTexture>(figure->get_texture());
         ASSERT_TRUE(atlas && atlas->atlas);
-        EXPECT_EQ(atlas->atlas->get_path(), "Assets/Sprites/Players/Yarrel/Small.png");  // the chosen character
+        EXPECT_EQ(atlas->atlas->get_path(),
+                  "Assets/Sprites/Players/Yarrel/Small.png");  // the chosen character
         card->free();
         EXPECT_FALSE(global->death_load);
         EXPECT_TRUE(OnScreenControls::get()->should_show);
@@ -227,7 +230,9 @@ TEST_F(Card, TheCutsceneLeadsStraightToTheLevelAndIsSkippedAfterADeath) {
     EXPECT_EQ(cutscene->get_room_type(), Global::PIPE_CUTSCENE);
     EXPECT_EQ(global->get_level_theme(), "Overworld");
     bool card_between = false;
-    auto at_level = [&] { return screen() && screen()->is_class("Level") && !screen()->is_class("PipeCutscene"); };
+    auto at_level = [&] {
+        return screen() && screen()->is_class("Level") && !screen()->is_class("PipeCutscene");
+    };
     for (int i = 0; i < 400 && (!at_level() || global->transitioning_scene); ++i) {
         card_between |= screen() && screen()->is_class("LevelTransition");
         tick();
@@ -260,7 +265,8 @@ TEST_F(Card, ChallengeModeShowsTheBestScoreTheTargetAndTheSavedCoins) {
     EXPECT_EQ(text(card, "%ChallengeScoreText/Target"), "/ 38000");
     std::vector<int64_t> frames;
     for (const char* row : {"%ChallengeCoins", "%ChallengeCoins2"})
-        for (Node* coin : card->get_node(NodePath(row))->get_children()) frames.push_back(coin->get("frame").as_int());
+        for (Node* coin : card->get_node(NodePath(row))->get_children())
+            frames.push_back(coin->get("frame").as_int());
     EXPECT_EQ(frames, (std::vector<int64_t>{1, 0, 1, 0, 0, 1}));
 }
 
