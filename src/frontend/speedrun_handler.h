@@ -12,6 +12,8 @@ public:
     // The running stopwatch, in seconds, and whether it counts.
     static inline double timer = 0.0;
     static inline bool timer_active = false;
+    // The best time of the run under way (the level's in marathon practice); 0 or less: none.
+    static inline double best_time = -1.0;
 };
 
 }  // namespace kestrin

@@ -6,9 +6,7 @@
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/resource_loader.h"
 #include "engine/platform/random.h"
-#include "engine/scene/packed_scene.h"
 #include "frontend/challenge_mode_handler.h"
 #include "level/checkpoint.h"
 #include "level/level_persistance.h"
@@ -170,20 +168,6 @@ void Level::update_next_level_info() {
     LevelTransition::level_to_transition_to = next_level_file_path;
 }
 
-// Until the between-level card is packaged, scene changes that would pass through it open
-// their destination directly.
-static void go_through_card(Global* g) {
-    const std::string card = "Scenes/Levels/LevelTransition";
-    if (ResourceLoader::exists(PackedScene::file_of(card))) {
-        g->transition_to_scene(card);
-        return;
-    }
-    // What the card would do on its way: end the death's hold on the game.
-    g->death_load = false;
-    if (g->get_tree()) g->get_tree()->set_pause(false);
-    g->transition_to_scene(LevelTransition::level_to_transition_to);
-}
-
 void Level::transition_to_next_level() {
     Global* g = Global::get();
     if (!g) return;
@@ -203,7 +187,7 @@ void Level::transition_to_next_level() {
     LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
     first_load = true;
     if (SaveManager* sm = SaveManager::get()) sm->write_save(g->current_campaign);
-    go_through_card(g);
+    g->transition_to_scene(LevelTransition::SCENE);
     Checkpoint::passed_checkpoints.clear();
 }
 
@@ -217,7 +201,7 @@ void Level::reload_level() {
         g->transition_to_scene(LevelTransition::level_to_transition_to);
         return;
     }
-    go_through_card(g);
+    g->transition_to_scene(LevelTransition::SCENE);
 }
 
 // ---------------------------------------------------------------------------------------------
