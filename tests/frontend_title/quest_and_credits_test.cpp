@@ -98,8 +98,8 @@ TEST_F(Quest, NewGameInABeatenCampaignChainsQuestAndCharacter) {
     ASSERT_TRUE(picker->get("visible").as_bool());
     h.step();
     tap("ui_accept");
-    h.step(120);
-    EXPECT_EQ(screen(), "1-1");
+    EXPECT_TRUE(reach_screen("1-1"));
+    EXPECT_TRUE(saw_card);
     EXPECT_TRUE(global->second_quest);
     EXPECT_EQ(global->score, 0);
     EXPECT_EQ(global->lives, 3);

@@ -73,6 +73,16 @@ public:
         eng::Node* s = h.tree().get_current_scene();
         return s ? s->get_name() : "";
     }
+    // Steps until the named screen is up (a level is reached through the between-level card);
+    // whether it came within max_frames. Records whether the card showed on the way.
+    bool reach_screen(const std::string& name, int max_frames = 600) {
+        for (int i = 0; i < max_frames && screen() != name; ++i) {
+            if (screen() == "LevelTransition") saw_card = true;
+            h.step();
+        }
+        return screen() == name;
+    }
+    bool saw_card = false;
 
     eng::testing::Harness h;
     Global* global = nullptr;

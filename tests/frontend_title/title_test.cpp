@@ -67,8 +67,8 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
     EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "Yarrel");
     tap("ui_accept");  // fresh stats from 1-1
     EXPECT_EQ(global->get_player_characters()[0], 1);
-    h.step(120);
-    EXPECT_EQ(screen(), "1-1");
+    EXPECT_TRUE(reach_screen("1-1"));
+    EXPECT_TRUE(saw_card);
     EXPECT_EQ(global->current_game_mode, Global::CAMPAIGN);
     EXPECT_EQ(global->world_num, 1);
     EXPECT_EQ(global->level_num, 1);
