@@ -1,4 +1,5 @@
 #include "engine/io/json.h"
+#include "engine/ui/label.h"
 #include "timing_fixture.h"
 
 using namespace eng;
@@ -251,4 +252,58 @@ TEST_F(StopwatchTest, MedalAchievementsNeedEveryLevelAndBothFullRuns) {
         EXPECT_EQ(std::count(global->achievements.begin(), global->achievements.end(), '1'),
                   int(c.bronze) + int(c.silver) + int(c.gold));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The HUD's stopwatch
+
+TEST_F(StopwatchTest, TheHudShowsTheWatchAndTheDifferenceToTheBest) {
+    Node* hud = h.load_scene("Scenes/Prefabs/GameHUD");
+    ASSERT_NE(hud, nullptr) << (h.messages().empty() ? "" : h.messages().back());
+    auto label = [&](const char* name) { return dynamic_cast<Label*>(hud->get_node_or_null(NodePath(std::string("%") + name))); };
+    for (const char* n : {"Time", "Stopwatch", "PB", "IGT", "ModernPB", "ModernIGT", "ModernTime"}) ASSERT_TRUE(label(n)) << n;
+    h.step(1);
+    EXPECT_FALSE(label("Stopwatch")->is_visible());
+
+    struct HudCase {
+        double timer, best;
+        bool pb_shown;
+        const char* pb_text;
+        Color colour;
+    };
+    const HudCase cases[] = {
+        {75.456, 70, true, "+00:05:45", Color(1, 0, 0, 1)},
+        {60, 70, true, "-00:10:00", Color(0, 1, 0, 1)},
+        {70, 70, true, "-00:00:00", Color(0, 1, 0, 1)},
+        {12, 0, false, nullptr, {}},   // no best: no difference
+        {12, -1, false, nullptr, {}},
+    };
+    global->current_game_mode = Global::MARATHON_PRACTICE;
+    SR::show_timer = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        SR::timer = c.timer;
+        SR::best_time = c.best;
+        h.step(1);
+        EXPECT_FALSE(label("Time")->is_visible());
+        EXPECT_TRUE(label("Stopwatch")->is_visible());
+        EXPECT_EQ(label("Stopwatch")->get_text(), SpeedrunHandler::time_string(c.timer));
+        EXPECT_EQ(label("ModernTime")->get_text(), "\xE2\x8F\xB2" + SpeedrunHandler::time_string(c.timer));
+        EXPECT_EQ(label("PB")->is_visible(), c.pb_shown);
+        EXPECT_EQ(label("ModernPB")->is_visible(), c.pb_shown);
+        if (c.pb_shown) {
+            EXPECT_EQ(label("PB")->get_text(), c.pb_text);
+            EXPECT_EQ(label("PB")->get_font_color(), c.colour);
+        }
+    }
+    // Without a player the level clock beside the watch is see-through; with one it shows.
+    EXPECT_EQ(label("IGT")->get("modulate").as_color().a, 0);
+    EXPECT_FALSE(label("ModernIGT")->is_visible());
+    auto* player = h.tree().get_root()->add_child(new Node2D());
+    player->add_to_group("Players");
+    global->time = 321;
+    h.step(1);
+    EXPECT_EQ(label("IGT")->get("modulate").as_color().a, 1);
+    EXPECT_EQ(label("IGT")->get_text(), "\xE2\x8F\xB2" "321");
+    EXPECT_TRUE(label("ModernIGT")->is_visible());
 }
