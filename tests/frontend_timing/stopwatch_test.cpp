@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "core/startup.h"
 #include "engine/io/json.h"
 #include "engine/ui/label.h"
 #include "timing_fixture.h"
@@ -306,4 +309,18 @@ TEST_F(StopwatchTest, TheHudShowsTheWatchAndTheDifferenceToTheBest) {
     EXPECT_EQ(label("IGT")->get("modulate").as_color().a, 1);
     EXPECT_EQ(label("IGT")->get_text(), "\xE2\x8F\xB2" "321");
     EXPECT_TRUE(label("ModernIGT")->is_visible());
+}
+
+TEST(StopwatchService, StartsWithTheOtherServicesAfterTheSaves) {
+    eng::testing::Harness h;
+    kestrin::start_services(h.tree());
+    std::vector<std::string> names;
+    for (Node* c : h.tree().get_root()->get_children()) names.push_back(c->get_name());
+    auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    ASSERT_LT(at("SpeedrunHandler"), ptrdiff_t(names.size()));
+    EXPECT_LT(at("SaveManager"), at("SpeedrunHandler"));
+    EXPECT_EQ(SpeedrunHandler::get(), h.tree().get_root()->get_node_or_null(NodePath("SpeedrunHandler")));
+    // It runs through pauses.
+    h.tree().set_pause(true);
+    EXPECT_TRUE(SpeedrunHandler::get()->can_process());
 }
