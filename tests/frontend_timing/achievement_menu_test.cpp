@@ -1,3 +1,5 @@
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
 #include "engine/render/animation_player.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/label.h"
@@ -161,4 +163,19 @@ TEST_F(AchievementTest, ThePopupShowsUpToFourIconsThenACount) {
         for (int i = 0; i < 60 * 5 && finished == before; ++i) h.step(1);
         EXPECT_EQ(finished, before + 1);
     }
+}
+
+TEST_F(AchievementTest, TheScreenHidesTheHudAndGoesBackToTheTitle) {
+    auto* hud = global->add_child(new Control());
+    hud->set_name("GameHUD");
+    AchievementMenu* menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(hud->is_visible());
+    InputMap::get().add_action("ui_back");
+    Input::get().action_press("ui_back");
+    h.step(1);
+    Input::get().action_release("ui_back");
+    EXPECT_TRUE(global->transitioning_scene);
+    menu->free();
+    EXPECT_TRUE(hud->is_visible());
 }
