@@ -10,6 +10,7 @@
 // service by name.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +124,13 @@ public:
     static bool met_target_time(double record_time = -1.0, double target_time = 0.0);
     // The best medal a time earns against a gold time, or NO_MEDAL.
     static Medal medal_for(double time, double gold_time);
+    // Medal of a level's stored warpless / any% best against the campaign's gold time (NO_MEDAL
+    // without a best or a gold time).
+    static Medal warpless_medal(const std::string& campaign, int world, int level);
+    static Medal any_medal(const std::string& campaign, int world, int level);
+    // The lowest medal a level holds over its categories (any% only where it has an any% gold
+    // time): what a world's badge summarises.
+    static Medal level_medal(const std::string& campaign, int world, int level);
 
     // ----- The run -----
     // Starts the stopwatch from 0 now and shows it (the race's countdown end).
@@ -296,6 +304,24 @@ inline SpeedrunHandler::Medal SpeedrunHandler::medal_for(double time, double gol
     for (int m = GOLD; m >= BRONZE; --m)
         if (met_target_time(time, gold_time * MEDAL_CONVERSIONS[size_t(m)])) return Medal(m);
     return NO_MEDAL;
+}
+
+inline SpeedrunHandler::Medal SpeedrunHandler::warpless_medal(const std::string& campaign, int world, int level) {
+    if (world < 1 || world > 13 || level < 1 || level > 4) return NO_MEDAL;
+    return medal_for(best_level_warpless_times[size_t(world - 1)][size_t(level - 1)],
+                     level_gold_warpless_time(campaign, world, level));
+}
+
+inline SpeedrunHandler::Medal SpeedrunHandler::any_medal(const std::string& campaign, int world, int level) {
+    auto it = best_level_any_times.find(level_key(world, level));
+    if (it == best_level_any_times.end()) return NO_MEDAL;
+    return medal_for(it->second, level_gold_any_time(campaign, level_key(world, level)));
+}
+
+inline SpeedrunHandler::Medal SpeedrunHandler::level_medal(const std::string& campaign, int world, int level) {
+    Medal m = warpless_medal(campaign, world, level);
+    if (level_gold_any_time(campaign, level_key(world, level)) >= 0) m = std::min(m, any_medal(campaign, world, level));
+    return m;
 }
 
 }  // namespace kestrin

@@ -324,3 +324,33 @@ TEST(StopwatchService, StartsWithTheOtherServicesAfterTheSaves) {
     h.tree().set_pause(true);
     EXPECT_TRUE(SpeedrunHandler::get()->can_process());
 }
+
+struct LevelMedalCase {
+    const char* name;
+    int world, level;
+    double warpless, any;  // stored bests, -1: none
+    SpeedrunHandler::Medal medal;
+};
+
+TEST(LevelMedals, ALevelHoldsTheLowestMedalOfItsCategories) {
+    using M = SpeedrunHandler::Medal;
+    // "KTR1" 1-2: warpless gold 24, any% gold 25. 1-1: warpless gold 17, no any% gold.
+    const LevelMedalCase cases[] = {
+        {"both gold", 1, 2, 24, 25, M::GOLD},
+        {"any% only silver", 1, 2, 24, 37.5, M::SILVER},
+        {"no any% best", 1, 2, 24, -1, M::NO_MEDAL},
+        {"no warp: any% ignored", 1, 1, 17, -1, M::GOLD},
+        {"no warpless best", 1, 1, -1, -1, M::NO_MEDAL},
+        {"extra world has no target", 9, 1, 10, -1, M::NO_MEDAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpeedrunHandler::best_level_warpless_times = SpeedrunHandler::empty_level_table();
+        SpeedrunHandler::best_level_any_times.clear();
+        SpeedrunHandler::best_level_warpless_times[size_t(c.world - 1)][size_t(c.level - 1)] = c.warpless;
+        if (c.any > 0) SpeedrunHandler::best_level_any_times[SpeedrunHandler::level_key(c.world, c.level)] = c.any;
+        EXPECT_EQ(SpeedrunHandler::level_medal("KTR1", c.world, c.level), c.medal);
+    }
+    SpeedrunHandler::best_level_warpless_times = SpeedrunHandler::empty_level_table();
+    SpeedrunHandler::best_level_any_times.clear();
+}
