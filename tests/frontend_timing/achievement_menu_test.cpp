@@ -154,9 +154,13 @@ TEST_F(AchievementTest, ThePopupShowsUpToFourIconsThenACount) {
         EXPECT_EQ(text_of(popup, "%Headline"), c.headline);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(shown(popup, ("%Icon" + std::to_string(k + 1)).c_str()), k < c.icons) << k;
         EXPECT_EQ(shown(popup, "%Extra"), c.extra != nullptr);
-        if (c.extra) EXPECT_EQ(text_of(popup, "%Extra"), c.extra);
+        if (c.extra) {
+            EXPECT_EQ(text_of(popup, "%Extra"), c.extra);
+        }
         EXPECT_EQ(shown(popup, "%Name"), c.name);
-        if (c.name) EXPECT_EQ(text_of(popup, "%Name"), AchievementMenu::ACHIEVEMENT_NAMES()[size_t(c.ids[0])]);
+        if (c.name) {
+            EXPECT_EQ(text_of(popup, "%Name"), AchievementMenu::ACHIEVEMENT_NAMES()[size_t(c.ids[0])]);
+        }
         auto* player = dynamic_cast<AnimationPlayer*>(popup->get_node(NodePath("AnimationPlayer")));
         EXPECT_EQ(player->get_current_animation(), c.animation);
         int before = finished;
