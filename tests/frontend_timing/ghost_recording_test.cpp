@@ -175,3 +175,20 @@ TEST_F(GhostTest, RecordingFilesStayInTheirCampaignFolder) {
     EXPECT_TRUE(fs::list_dirs(fs::user_path("marathon_recordings")).empty());
     EXPECT_FALSE(fs::exists(h.user_dir() + "/../elsewhere"));
 }
+
+TEST_F(GhostTest, ARunThroughABonusRoomIndexesBothScenes) {
+    global->current_game_mode = Global::MARATHON_PRACTICE;
+    SR::enable_recording = true;
+    SR::levels = {"Scenes/Levels/KTR1/World1/1-1"};  // lists loaded with a ghost come first
+    SR::anim_list = {"Idle", "default"};
+    kestrin::Level* main_room = enter_level("Scenes/Levels/KTR1/World1/1-2.scene.json");
+    add_player({5, 6});
+    tick_after(17);
+    main_room->free();
+    kestrin::Level::first_load = false;  // into the bonus room and back, one run
+    enter_level("Scenes/Levels/KTR1/World1/1-2a.scene.json");
+    tick_after(17);
+    EXPECT_EQ(SR::levels, (std::vector<std::string>{"Scenes/Levels/KTR1/World1/1-1", "Scenes/Levels/KTR1/World1/1-2",
+                                                    "Scenes/Levels/KTR1/World1/1-2a"}));
+    EXPECT_EQ(SR::current_recording, "5=6=0=1=0=-1=1,5=6=0=1=0=-1=2,");
+}
