@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/platform/random.h"
 #include "frontend/challenge_mode_handler.h"
+#include "frontend/speedrun_handler.h"
 #include "level/checkpoint.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
@@ -110,7 +111,7 @@ void Level::enter_level() {
     }
     g->current_level = this;
     update_theme();
-    // The stopwatch and the ghost run come with the timed modes.
+    SpeedrunHandler::level_entered(first_load);
     if (can_set_time) {
         can_set_time = false;
         g->time = time_limit;
@@ -120,6 +121,7 @@ void Level::enter_level() {
         g->can_time_tick = true;
         g->level_num = level_id;
         g->world_num = world_id;
+        if (Node* ghost = g->player_ghost.get(); ghost && ghost->has_property("idx")) ghost->set("idx", 0);
     } else {
         level_id = g->level_num;
         world_id = g->world_num;
