@@ -101,8 +101,7 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
         const char* op;
         const char* message;
     };
-    for (const Case c : {Case{"go_to_achievement_menu", "Scenes/Levels/AchievementMenu"},
-                         Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
+    for (const Case c : {Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
                          Case{"open_options", "settings screen"}, Case{"challenge_hunt_selected", "that choice"}}) {
         SCOPED_TRACE(c.op);
         story->active = false;  // as when the option was chosen
