@@ -65,7 +65,8 @@ void SelectableRow::set_text(const std::string& part_name, const std::string& te
     if (Label* l = label_part(part_name); l && l->get_text() != text) l->set_text(text);
 }
 
-void SelectableRow::_process(double) {
+void SelectableRow::_process(double delta) {
+    frame_delta_ = delta;
     if (Control* cursor = part("Cursor")) cursor->set_visible(selected);
     for (Node* n : find_children("*", "AutoScrollContainer", true, false))
         static_cast<AutoScrollContainer*>(n)->is_focused = selected;

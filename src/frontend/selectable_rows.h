@@ -44,6 +44,7 @@ protected:
     // Shows the arrows around a value of `count` entries at `index`.
     void show_arrows(int index, int count);
     void set_text(const std::string& part_name, const std::string& text);
+    double frame_delta_ = 0.0;  // length of the frame being processed
 };
 
 // A settings value row: one entry of `values` chosen with left and right.

@@ -12,6 +12,7 @@
 #include "engine/platform/os.h"
 #include "engine/render/sprite2d.h"
 #include "engine/ui/label.h"
+#include "frontend/resource_pack_page.h"
 #include "frontend/selectable_input_option.h"
 #include "frontend/selectable_rows.h"
 #include "frontend/settings_category.h"
@@ -139,17 +140,18 @@ void SettingsMenu::show_locale_flag() {
 }
 
 void SettingsMenu::open_pack_config_menu(Node* pack_row) {
-    Node* config = find_child("ResourcePackConfigMenu", true, false);
-    if (!config || !pack_row) {
+    auto* row = dynamic_cast<ResourcePackContainer*>(pack_row);
+    auto* config = dynamic_cast<ResourcePackConfigMenu*>(find_child("ResourcePackConfigMenu", true, false));
+    if (!row || !config) {
         push_warning("settings screen " + get_name() + ": no pack options page to open");
         return;
     }
-    for (const char* field : {"config_options", "config_path"})
-        if (pack_row->has_property(field) && config->has_property(field)) config->set(field, pack_row->get(field));
-    if (!config->has_method("open")) return;
+    config->config_json = row->config;
+    config->json_path = row->config_path;
+    config->source_row = row;
     can_move = false;
     config->connect("closed", this, "pack_config_closed", {}, CONNECT_ONE_SHOT);
-    config->call("open");
+    config->open();
 }
 
 void SettingsMenu::pack_config_closed() { can_move = true; }
