@@ -1,4 +1,5 @@
 #include "engine/input/input_map.h"
+#include "engine/platform/os.h"
 #include "engine/scene/packed_scene.h"
 #include "frontend/selectable_input_option.h"
 #include "frontend/settings_category.h"
@@ -190,11 +191,16 @@ TEST_F(InputRows, ControllerRowsBindButtonsAndSticksAndNameThemByPad) {
         Input::get().joy_disconnected(0);
     }
 
+    // Holding the page's reset area to the end puts the shipped pad bindings back.
     InputMap::get().action_set_events("move_left_0", {key(Key::LEFT), button(JoyButton::Y)});
-    Input::get().action_press("ui_reset_keybindings");
+    uint64_t now = 50000;
+    os::set_ticks_source([&now] { return now; });
+    menu->on_controller_reset_button_down();
+    now += 3000;
     h.step(1);
-    Input::get().action_release("ui_reset_keybindings");
-    h.step(1);
+    menu->on_controller_reset_button_up();
+    os::set_ticks_source(nullptr);
+    EXPECT_EQ(text_of(menu->current_container(), "ResetLabel"), "SUCCESSFULLY RESET BINDINGS!");
     EXPECT_EQ(bindings("move_left_0"), "Left Joypad Button 13 Joypad Axis 0 -");
 }
 

@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "engine/input/input.h"
+#include "engine/io/translation.h"
 #include "engine/render/camera2d.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
@@ -40,6 +41,9 @@ public:
         root->set_size({256, 240});
         h.tree().set_root(std::move(root));
         ASSERT_EQ(load_input_map(), "");
+        // The menu texts of the packaged tables, as a player reads them.
+        eng::translations().clear();
+        eng::load_translations();
         eng::Input::get().reset();
         start_services(h.tree());
         global = Global::get();

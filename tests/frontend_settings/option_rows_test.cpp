@@ -1,4 +1,5 @@
 #include "engine/core/scene_tree.h"
+#include "engine/io/translation.h"
 #include "engine/render/animation.h"
 #include "engine/render/animation_player.h"
 #include "frontend/menu_dialogs.h"
@@ -178,10 +179,10 @@ TEST_F(OptionRows, TheDeletionRowAsksBeforeItDeletes) {
     row->extra_confirm = true;
     tap("ui_accept");
     EXPECT_TRUE(row->confirming);
-    EXPECT_EQ(text_of(row, "Value"), "DELETION_CONFIRM");
+    EXPECT_EQ(text_of(row, "Value"), tr("DELETION_CONFIRM"));
     tap("ui_accept");
     EXPECT_TRUE(row->confirm_2);
-    EXPECT_EQ(text_of(row, "Value"), "DELETION_CONFIRM_2");
+    EXPECT_EQ(text_of(row, "Value"), tr("DELETION_CONFIRM_2"));
     tap("ui_accept");
     ASSERT_EQ(probe->values.size(), 1u);
     EXPECT_EQ(probe->values[0].to_string(), "KTR1");

@@ -1,6 +1,7 @@
 #include "core/audio_manager.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
+#include "engine/io/translation.h"
 #include "engine/scene/packed_scene.h"
 #include "frontend/resource_pack_page.h"
 #include "frontend/settings_category.h"
@@ -115,10 +116,11 @@ TEST_F(PackPage, PackOptionsAreEditedOnTheirOwnPage) {
     ASSERT_EQ(list->row_count(), 2);
     Node* shiny = list->row_at(0);
     EXPECT_EQ(text_of(shiny, "Title"), "shiny:");
-    EXPECT_EQ(text_of(shiny, "Value"), " SETTING_OFF►");
+    EXPECT_EQ(text_of(shiny, "Value"), " " + tr("SETTING_OFF") + "►");
     tap("ui_left");  // already at the first value
     tap("ui_right");
-    EXPECT_EQ(text_of(shiny, "Value"), "◄SETTING_ON ");
+    EXPECT_EQ(text_of(shiny, "Value"), "◄" + tr("SETTING_ON") + " ");
+    EXPECT_EQ(tr("SETTING_ON"), "ON");  // the shipped menu table is found and read
     std::string path = fs::user_path("resource_packs/Beta/config.json");
     JsonParse written = json_parse(fs::read_file(path).value_or(""));
     ASSERT_TRUE(written.ok());
