@@ -48,12 +48,22 @@ SelectableRow::SelectableRow() { set_process(true); }
 
 void SelectableRow::_ready() {
     // The row drives its marquees itself: they scroll with the selection, not with the focus.
-    for (Node* n : find_children("*", "AutoScrollContainer", true, false))
+    for (Node* n : find_children("*", "AutoScrollContainer", true, false)) {
         static_cast<AutoScrollContainer*>(n)->auto_connect_focus = false;
+        marquees_.emplace_back(n);
+    }
 }
 
 Control* SelectableRow::part(const std::string& name) const {
-    return dynamic_cast<Control*>(find_child(name, true, false));
+    if (Control* known = parts_[name].get()) return known;
+    bool& searched = searched_[name];
+    if (searched) return nullptr;
+    searched = true;
+    auto* found = dynamic_cast<Control*>(find_child(name, true, false));
+    parts_[name] = found;
+    // A part that is freed later is looked for again.
+    if (found) searched = false;
+    return found;
 }
 
 void SelectableRow::show_arrows(int index, int count) {
@@ -68,8 +78,8 @@ void SelectableRow::set_text(const std::string& part_name, const std::string& te
 void SelectableRow::_process(double delta) {
     frame_delta_ = delta;
     if (Control* cursor = part("Cursor")) cursor->set_visible(selected);
-    for (Node* n : find_children("*", "AutoScrollContainer", true, false))
-        static_cast<AutoScrollContainer*>(n)->is_focused = selected;
+    for (const ObjectRef<Node>& ref : marquees_)
+        if (auto* marquee = static_cast<AutoScrollContainer*>(ref.get())) marquee->is_focused = selected;
     row_step();
 }
 

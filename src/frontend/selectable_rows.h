@@ -8,7 +8,9 @@
 // row is selected. A missing part is simply not drawn.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/task.h"
 #include "engine/ui/containers.h"
@@ -45,6 +47,12 @@ protected:
     void show_arrows(int index, int count);
     void set_text(const std::string& part_name, const std::string& text);
     double frame_delta_ = 0.0;  // length of the frame being processed
+
+private:
+    // Parts found so far (a missing part is remembered as missing): rows look them up every frame.
+    mutable std::map<std::string, eng::ObjectRef<eng::Control>> parts_;
+    mutable std::map<std::string, bool> searched_;
+    std::vector<eng::ObjectRef<eng::Node>> marquees_;
 };
 
 // A settings value row: one entry of `values` chosen with left and right.
