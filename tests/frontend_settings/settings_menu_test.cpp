@@ -172,5 +172,41 @@ TEST_F(SettingsScreen, OpeningShowsTheStoredValues) {
     for (int i = 0; i < menu->page_count(); ++i) EXPECT_EQ(menu->page(i)->selected_index, -1);
 }
 
+
+// A page keeps its cursor between its header and its last row, selects only the row under the
+// cursor while it is active, and shows the description of that row's current value.
+TEST_F(MenuWorld, APageSelectsTheRowUnderItsCursorAndDescribesItsValue) {
+    auto* page = h.tree().get_root()->add_child(new SettingsCategory());
+    auto* desc = page->add_child(new Label());
+    desc->set_name("Desc");
+    page->description_node = NodePath("Desc");
+    for (const char* name : {"First", "Second"}) {
+        auto* row = page->add_child(new SelectableOptionNode());
+        row->set_name(name);
+        row->values = Array{"A", "B"};
+        row->value_descs = Array{std::string(name) + " A", std::string(name) + " B"};
+    }
+    page->auto_get_options();
+    ASSERT_EQ(page->row_count(), 2);
+    page->selected_index = -1;
+    h.step(1);
+    tap("ui_up");
+    EXPECT_EQ(page->selected_index, -1);
+    for (int i = 0; i < 3; ++i) tap("ui_down");
+    EXPECT_EQ(page->selected_index, 1);
+    auto* second = dynamic_cast<SelectableOptionNode*>(page->row_at(1));
+    EXPECT_TRUE(second->selected);
+    EXPECT_FALSE(dynamic_cast<SelectableOptionNode*>(page->row_at(0))->selected);
+    tap("ui_right");
+    EXPECT_EQ(desc->get_text(), "Second B");
+    page->can_input = false;
+    h.step(1);
+    EXPECT_FALSE(second->selected);
+    page->active = false;
+    h.step(1);
+    EXPECT_FALSE(page->is_visible());
+    EXPECT_EQ(page->selected_index, -1);
+}
+
 }  // namespace
 }  // namespace kestrin::test
