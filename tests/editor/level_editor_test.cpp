@@ -267,3 +267,32 @@ TEST_F(LevelEditorTools, InspectOpensThePropertiesOfAnExposedEntityOnly) {
 
 }  // namespace
 }  // namespace kestrin::testing
+
+namespace kestrin::testing {
+namespace {
+
+TEST_F(LevelEditorTools, TerrainsArePaintedPickedAndCopiedWithoutChangingTheMode) {
+    editor->mode = LevelEditor::MODE_TERRAIN;
+    editor->current_terrain_id = 0;
+    editor->place_tile({2, 1});
+    EXPECT_EQ(tiles(0).get_cell_terrain({2, 1}), 0);
+    EXPECT_EQ(tiles(0).get_cell_source_id({2, 2}), LevelEditor::BOUNDARY_SOURCE);
+
+    editor->mode = LevelEditor::MODE_ENTITY;
+    editor->copy_node({2, 1});
+    EXPECT_EQ(editor->copied_tile_terrain_id, 0);
+    EXPECT_EQ(editor->mode, LevelEditor::MODE_ENTITY) << "copying a terrain keeps the mode";
+    editor->paste_node({5, -4});
+    EXPECT_EQ(tiles(0).get_cell_terrain({5, -4}), 0);
+
+    editor->pick_tile({5, -4});
+    EXPECT_EQ(editor->mode, LevelEditor::MODE_TERRAIN);
+    // A plain tile copied after the terrain does not take the paste from it.
+    put_tile(0, {7, -4}, {2, 1});
+    editor->copy_node({7, -4});
+    editor->paste_node({8, -4});
+    EXPECT_EQ(tiles(0).get_cell_terrain({8, -4}), 0);
+}
+
+}  // namespace
+}  // namespace kestrin::testing
