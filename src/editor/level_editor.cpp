@@ -9,6 +9,8 @@
 #include "editor/entity_id_map.h"
 #include "editor/level_document.h"
 #include "editor/property_exposer.h"
+#include "editor/tile_modifier_menu.h"
+#include "editor/tile_property_rows.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
@@ -148,6 +150,8 @@ void LevelEditor::_ready() {
             for (eng::Node* child : layer->get_children())
                 if (child->has_meta("tile_position"))
                     entity_tiles[size_t(i)][child->get_meta("tile_position").as_vector2i()] = child;
+    if (auto* menu = dynamic_cast<TileModifierMenu*>(modifier_menu_.get()))
+        menu->open_scene_ref_tile_menu.connect(this, &LevelEditor::open_tile_selection_menu_scene_ref);
     if (auto* timer = dynamic_cast<eng::Timer*>(preview_timer_.get()))
         timer->timeout.connect(this, [this]() { hide_preview(); });
     collect_tile_list();
@@ -463,6 +467,29 @@ void LevelEditor::on_tile_selected(EditorTileSelector* entry) {
         break;
     }
     tile_selected.emit(entry);
+    // A scene being chosen for a property takes this entry.
+    if (current_state == SELECTING_TILE_SCENE) {
+        TilePropertySceneRef* row = scene_ref_row_.get();
+        scene_ref_row_.reset();
+        if (row) row->set_scene(entry);
+        close_tile_menu();
+        current_state = MODIFYING_TILE;
+    }
+}
+
+void LevelEditor::open_tile_selection_menu_scene_ref(TilePropertySceneRef* row) {
+    if (!row) return;
+    open_tile_menu();
+    current_state = SELECTING_TILE_SCENE;
+    scene_ref_row_ = row;
+    selection_filter.clear();
+    if (eng::Node* entity = current_inspect_tile.get())
+        if (auto* exposer =
+                dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
+            if (exposer->filters.has(row->tile_property_name))
+                selection_filter = exposer->filters.get(row->tile_property_name).as_string();
+    for (auto& ref : tile_list)
+        if (ref) ref->set_disabled(!selection_filter.empty() && !ref->has_meta(selection_filter));
 }
 
 void LevelEditor::hide_preview() { set_if(previews_.get(), "visible", false); }
@@ -487,6 +514,8 @@ void LevelEditor::show_preview() {
         if (overlay && overlay_icon) set_if(overlay, "texture", overlay_icon->get("texture"));
     }
     set_if(previews, "visible", true);
+    if (auto* menu = dynamic_cast<TileModifierMenu*>(modifier_menu_.get()))
+        menu->open_scene_ref_tile_menu.connect(this, &LevelEditor::open_tile_selection_menu_scene_ref);
     if (auto* timer = dynamic_cast<eng::Timer*>(preview_timer_.get())) timer->start();
 }
 
@@ -674,6 +703,7 @@ eng::Array LevelEditor::get_tile_properties(eng::Node* entity) const {
         d.set("type", int64_t(p->type));
         d.set("hint", int64_t(p->hint));
         d.set("hint_string", p->hint_string);
+        d.set("class_name", p->class_name);
         out.push_back(d);
     }
     return out;

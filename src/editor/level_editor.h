@@ -34,6 +34,7 @@ namespace kestrin {
 
 class EditorTileSelector;
 class Level;
+class TilePropertySceneRef;
 
 class LevelEditor : public eng::Node {
     ENG_CLASS(LevelEditor, eng::Node)
@@ -151,8 +152,11 @@ public:
     // Opens the property menu of an entity that has editable properties (state MODIFYING_TILE).
     void open_tile_properties(eng::Node* entity);
     // The entity's registered properties that its exposer lists, in the registry's order, each
-    // as {"name", "type", "hint", "hint_string"}.
+    // as {"name", "type", "hint", "hint_string", "class_name"}.
     eng::Array get_tile_properties(eng::Node* entity) const;
+    // A scene-reference row of the property menu asks for an entity: the tile menu opens with
+    // only the entries the property's filter allows; the next choice goes to the row.
+    void open_tile_selection_menu_scene_ref(TilePropertySceneRef* row);
 
     // ----- Helpers the tools and other nodes use -----
     // The position divided by 16, each part cut toward zero.
@@ -193,7 +197,7 @@ private:
     eng::ObjectRef<eng::Node> previews_;
     eng::ObjectRef<eng::Node> theme_name_, info_, grid_, layer_display_, layer_label_, input_warning_;
     eng::ObjectRef<eng::Node> preview_timer_;
-    bool wheel_changed_ = false;
+    eng::ObjectRef<TilePropertySceneRef> scene_ref_row_;
 
     void find_nodes();
     void place_entity(eng::Vector2i cell, bool use_copy);
