@@ -1,5 +1,10 @@
 #include "editor/editor_tile_selector.h"
 
+#include <algorithm>
+
+#include "engine/input/input.h"
+#include "engine/io/texture.h"
+#include "engine/render/viewport.h"
 #include "engine/ui/button.h"
 
 namespace kestrin {
@@ -22,14 +27,55 @@ void EditorTileSelector::bind(eng::ClassBuilder<EditorTileSelector>& b) {
     b.property("flip_v", &EditorTileSelector::flip_v);
     b.signal("tile_selected", &EditorTileSelector::tile_selected);
     b.method("select", &EditorTileSelector::select);
+    b.method("update_visuals", &EditorTileSelector::update_visuals);
+    b.method("set_mouse_hovered", &EditorTileSelector::set_mouse_hovered);
 }
 
 EditorTileSelector::EditorTileSelector() = default;
 
 void EditorTileSelector::set_disabled(bool d) {
     disabled_ = d;
+    update_visuals();
+}
+
+void EditorTileSelector::update_visuals() {
+    auto apply = [this](const char* name, const eng::Ref<eng::Resource>& res, const eng::Rect2& region) {
+        eng::Node* icon = get_node_or_null(eng::NodePath(name));
+        if (!icon) return;
+        // A plain picture is shown as it is; documents and themed resources are resolved by
+        // the entry's resolver components, which write the picture into the icon themselves.
+        if (auto tex = std::dynamic_pointer_cast<eng::Texture2D>(res); tex && icon->has_property("texture"))
+            icon->set("texture", eng::Variant(tex));
+        const bool overridden = region.size.x != 0 || region.size.y != 0 || region.position.x != 0 || region.position.y != 0;
+        if (overridden && icon->has_property("region_rect")) {
+            if (icon->has_property("region_enabled")) icon->set("region_enabled", true);
+            icon->set("region_rect", region);
+        }
+    };
+    apply("Icon", icon_texture, icon_region_override);
+    apply("SecondaryIcon", secondary_icon_texture, secondary_icon_region_override);
     // Dim grey so the entries a property filter rules out read as unavailable.
-    modulate = d ? eng::Color(0.4f, 0.4f, 0.4f, 1.0f) : eng::Color(1, 1, 1, 1);
+    modulate = disabled_ ? eng::Color(0.4f, 0.4f, 0.4f, 1.0f) : eng::Color(1, 1, 1, 1);
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) button->disabled = disabled_;
+}
+
+void EditorTileSelector::set_mouse_hovered(bool hovered) {
+    mouse_hovered = hovered;
+    if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel")))
+        panel->set("visible", hovered && !tile_name.empty());
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) button->disabled = disabled_;
+    set_process(hovered);
+}
+
+void EditorTileSelector::_process(double) {
+    auto* panel = dynamic_cast<eng::Control*>(get_node_or_null(eng::NodePath("NamePanel")));
+    if (!mouse_hovered || !panel) return;
+    const eng::Vector2 mouse = eng::Input::get().get_mouse_position();
+    double view_w = 256;
+    if (auto* vp = dynamic_cast<eng::Viewport*>(get_viewport_node())) view_w = vp->get_visible_rect().size.x;
+    const double half = panel->get_size().x / 2.0;
+    const double x = std::clamp(mouse.x, half, std::max(half, view_w - half));
+    panel->set_global_position({x - half, panel->get_global_position().y});
 }
 
 void EditorTileSelector::select() {
@@ -40,8 +86,14 @@ void EditorTileSelector::select() {
 void EditorTileSelector::_enter_tree() { add_to_group("Selectors"); }
 
 void EditorTileSelector::_ready() {
-    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button"))))
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) {
         button->pressed.connect(this, [this]() { select(); });
+        button->mouse_entered.connect(this, [this]() { set_mouse_hovered(true); });
+        button->mouse_exited.connect(this, [this]() { set_mouse_hovered(false); });
+    }
+    if (eng::Node* label = find_child("NameLabel", true, false)) label->set("text", tile_name);
+    if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel"))) panel->set("visible", false);
+    update_visuals();
 }
 
 }  // namespace kestrin

@@ -45,6 +45,13 @@ public:
 
     // Chooses the entry (what its button does); nothing while disabled.
     void select();
+    // Applies the region overrides to "Icon" and "SecondaryIcon" and the dim look.
+    void update_visuals();
+    // The mouse came over the entry or left it: the name panel shows while it is over an
+    // entry with a name, and follows the mouse.
+    void set_mouse_hovered(bool hovered);
+    // While hovered: the name panel follows the mouse, held inside the view.
+    void _process(double delta) override;
 
     // Joins "Selectors" and connects the child "Button".
     void _enter_tree() override;

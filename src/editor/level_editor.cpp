@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/global.h"
+#include "editor/editor_panels.h"
 #include "editor/editor_tile_selector.h"
 #include "editor/entity_id_map.h"
 #include "editor/level_document.h"
@@ -104,6 +105,7 @@ void LevelEditor::bind(eng::ClassBuilder<LevelEditor>& b) {
     b.method("is_playtesting", &LevelEditor::is_playtesting);
     b.method("open_tile_menu", &LevelEditor::open_tile_menu);
     b.method("close_tile_menu", &LevelEditor::close_tile_menu);
+    b.method("open_bindings_menu", &LevelEditor::open_bindings_menu);
 }
 
 LevelEditor::LevelEditor() = default;
@@ -441,7 +443,22 @@ void LevelEditor::open_tile_menu() {
     current_state = TILE_MENU;
 }
 
+void LevelEditor::open_bindings_menu() {
+    auto* view = dynamic_cast<EditorPopupPanel*>(find_child("KeyBindings", true, true));
+    if (!view) return;
+    current_state = SAVE_MENU;
+    view->closed.connect(
+        this,
+        [this]() {
+            if (current_state == SAVE_MENU) current_state = TILE_MENU;
+        },
+        eng::CONNECT_ONE_SHOT);
+    view->open();
+}
+
 void LevelEditor::close_tile_menu() {
+    for (auto& ref : tile_list)
+        if (ref) ref->set_disabled(false);
     set_if(tile_menu_.get(), "visible", false);
     current_state = IDLE;
 }

@@ -125,6 +125,9 @@ public:
     // Show or hide the tile menu (state TILE_MENU or IDLE); every palette entry is enabled.
     void open_tile_menu();
     void close_tile_menu();
+    // Opens the key-binding view ("KeyBindings", a popup panel) over the tile menu; its closing
+    // goes back to the tile menu.
+    void open_bindings_menu();
 
     // ----- Palette -----
     // Makes the entry the one a left click places and emits tile_selected.
