@@ -32,7 +32,8 @@ inline constexpr const char* kEditorMapJson = R"({
     "AB": ["Scenes/Prefabs/Entities/Items/SuperMushroom", "0,8"],
     "AC": ["Scenes/Prefabs/Entities/Blocks/Brick", "0,0"],
     "AD": ["Scenes/Test/ExposedQuestionBlock", "0,0"],
-    "AE": ["Scenes/Prefabs/Entities/Blocks/NoteBlock", "0,0"]
+    "AE": ["Scenes/Prefabs/Entities/Blocks/NoteBlock", "0,0"],
+    "AF": ["Scenes/Test/NoSuchScene", "0,0"]
 })";
 
 inline constexpr const char* kBrick = "Scenes/Prefabs/Entities/Blocks/Brick";

@@ -114,10 +114,11 @@ TEST_F(LevelNodes, SaveLoadSaveGivesTheSameFileAndTheSameLevel) {
 
 TEST_F(LevelNodes, UnknownIdsAndBadRecordsAreSkippedAndTheRestLoads) {
     // Records by hand: an unknown id, a record without an id part, a tile record one digit
-    // short, a position digit outside the alphabet, and one good record of each kind.
+    // short, a position digit outside the alphabet, an id whose scene is missing, and one good
+    // record of each kind.
     eng::Dictionary chunk;
     chunk.set("Tiles", compress_string("ABC=DfAAA=AAAA=*AAAA="));
-    chunk.set("Entities", compress_string("DA,ZZ=BAB=FA,AC=E*,AC="));
+    chunk.set("Entities", compress_string("DA,ZZ=BAB=FA,AC=E*,AC=GA,AF="));
     eng::Dictionary layer0;
     layer0.set("0", chunk);
     eng::Array layers;
@@ -141,8 +142,28 @@ TEST_F(LevelNodes, UnknownIdsAndBadRecordsAreSkippedAndTheRestLoads) {
     EXPECT_EQ(packaged_scene_name(brick->get_scene_file_path()), kBrick);
     EXPECT_TRUE(shown(std::string(kMissingEntityIdError)));
     EXPECT_TRUE(h.logged("\"ZZ\""));
+    EXPECT_TRUE(h.logged("Scenes/Test/NoSuchScene"));
     EXPECT_EQ(level->vertical_height, -208);
     EXPECT_EQ(level->time_limit, 400);
+}
+
+TEST_F(LevelNodes, AFileThatIsNoLevelLoadsNothingAndCellsTheFormatCannotHoldAreLeftOut) {
+    put_tile(0, {2, -3});
+    LevelEditor::level_file = eng::Variant("not a level");
+    loader->load_level(0);
+    EXPECT_TRUE(tiles(0).get_used_cells().empty());
+    EXPECT_EQ(player_count(), 1);
+
+    // An atlas column of 64 and a row 40 below the area cannot be written: left out, with a
+    // warning, and the rest of the layer is stored as usual.
+    put_tile(0, {2, -3}, {1, 0});
+    tiles(0).set_cell({3, -3}, 0, {64, 0});
+    tiles(0).set_cell({4, 40}, 0, {1, 0});
+    h.clear_messages();
+    saver->save_level("Edge", "", "", 0);
+    EXPECT_TRUE(h.logged("WARNING"));
+    loader->load_level(0);
+    EXPECT_EQ(tiles(0).get_used_cells(), std::vector<Vector2i>{Vector2i(2, -3)});
 }
 
 TEST_F(LevelNodes, ClearingKeepsThePlayerAndTheFixedCellsAndANeverSavedSublevelKeepsSettings) {
