@@ -82,7 +82,10 @@ void EditorTab::bind(eng::ClassBuilder<EditorTab>& b) {
     b.method("update", &EditorTab::update);
 }
 
-void EditorTab::_enter_tree() { add_to_group("EditorTabs"); }
+void EditorTab::_enter_tree() {
+    eng::HBoxContainer::_enter_tree();
+    add_to_group("EditorTabs");
+}
 
 void EditorTab::_ready() {
     if (eng::Node* label = find_child("Label", true, false)) label->set("text", title);

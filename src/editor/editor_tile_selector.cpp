@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/level_editor.h"
 #include "engine/input/input.h"
 #include "engine/io/texture.h"
 #include "engine/render/viewport.h"
@@ -83,7 +84,10 @@ void EditorTileSelector::select() {
     tile_selected.emit(this);
 }
 
-void EditorTileSelector::_enter_tree() { add_to_group("Selectors"); }
+void EditorTileSelector::_enter_tree() {
+    eng::Control::_enter_tree();
+    add_to_group("Selectors");
+}
 
 void EditorTileSelector::_ready() {
     if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) {
@@ -94,6 +98,13 @@ void EditorTileSelector::_ready() {
     if (eng::Node* label = find_child("NameLabel", true, false)) label->set("text", tile_name);
     if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel"))) panel->set("visible", false);
     update_visuals();
+    // An entry added to a running editor joins its palette; at the scene's start the editor
+    // takes every entry itself once it is ready.
+    for (eng::Node* n = get_parent(); n; n = n->get_parent())
+        if (auto* editor = dynamic_cast<LevelEditor*>(n)) {
+            if (editor->is_node_ready()) editor->collect_tile_list();
+            break;
+        }
 }
 
 }  // namespace kestrin

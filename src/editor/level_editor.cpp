@@ -523,10 +523,13 @@ void LevelEditor::show_preview() {
         eng::Node* icon = entry->get_node_or_null(eng::NodePath("Icon"));
         eng::Node* overlay_icon = entry->get_node_or_null(eng::NodePath("SecondaryIcon"));
         eng::Node* overlay = sprite->get_node_or_null(eng::NodePath("Overlay"));
-        if (icon) set_if(sprite, "texture", icon->get("texture"));
-        if (entry->icon_region_override.size.x != 0 || entry->icon_region_override.size.y != 0) {
-            set_if(sprite, "region_enabled", true);
-            set_if(sprite, "region_rect", entry->icon_region_override);
+        // The preview shows the icon as the entry does: its picture and its region.
+        if (icon) {
+            set_if(sprite, "texture", icon->get("texture"));
+            if (icon->has_property("region_rect")) {
+                set_if(sprite, "region_enabled", icon->get("region_enabled"));
+                set_if(sprite, "region_rect", icon->get("region_rect"));
+            }
         }
         if (overlay && overlay_icon) set_if(overlay, "texture", overlay_icon->get("texture"));
     }

@@ -150,7 +150,9 @@ TEST_F(PropertyMenu, ChoosingASceneFromThePaletteFillsTheRowAndTheCoinBecomesThe
     coin->entity_scene = "Scenes/Prefabs/Entities/Items/Coin";
     coin->set_meta("is_item", true);
     palette->add_child(coin);
-    editor->collect_tile_list();
+    bool joined = false;
+    for (auto& entry : editor->tile_list) joined = joined || entry.get() == coin;
+    ASSERT_TRUE(joined) << "an entry added later joins the palette";
 
     auto* q = dynamic_cast<Block*>(put(0, {4, -2}, kExposedBlock));
     ASSERT_NE(q, nullptr);
