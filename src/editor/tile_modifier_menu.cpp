@@ -93,8 +93,9 @@ TileModifierMenu::RowPlan TileModifierMenu::plan_row(const eng::Dictionary& d, c
             if (eng::Variant s = hint_number(parts[2]); s.is_num()) plan.step = s.as_float();
     } else if (type == eng::VariantType::BOOL) {
         plan.scene = CHECK_ROW;
+    } else if (type == eng::VariantType::COLOR) {
+        plan.scene = COLOUR_ROW;
     }
-    // Colours have no row yet: they stay stored and loaded but are not edited here.
     return plan;
 }
 

@@ -27,6 +27,7 @@ public:
     static constexpr const char* CHOICE_ROW = "Scenes/Prefabs/Editor/TilePropertyChoice";
     static constexpr const char* NUMBER_ROW = "Scenes/Prefabs/Editor/TilePropertyNumber";
     static constexpr const char* CHECK_ROW = "Scenes/Prefabs/Editor/TilePropertyCheck";
+    static constexpr const char* COLOUR_ROW = "Scenes/Prefabs/Editor/TilePropertyColour";
 
     eng::ObjectRef<eng::Node> editing_node;
     // Property descriptions {"name", "type", "hint", "hint_string", "class_name"}, in order.

@@ -19,6 +19,7 @@ ENG_REGISTER(TilePropertyContainer)
 ENG_REGISTER(TilePropertyNumber)
 ENG_REGISTER(TilePropertyChoice)
 ENG_REGISTER(TilePropertyCheck)
+ENG_REGISTER(TilePropertyColour)
 ENG_REGISTER(TilePropertyString)
 ENG_REGISTER(TilePropertySceneRef)
 ENG_REGISTER(TilePropertyTrackPath)
@@ -124,6 +125,41 @@ void TilePropertyCheck::set_starting_value(const eng::Variant& v) {
     if (auto* check = child<eng::Button>(this, "Check")) check->set_pressed(v.as_bool());
     showing_start_ = false;
     TilePropertyContainer::set_starting_value(v);
+}
+
+void TilePropertyColour::_ready() {
+    TilePropertyContainer::_ready();
+    const char* names[3] = {"Red", "Green", "Blue"};
+    for (int i = 0; i < 3; ++i) {
+        auto* box = child<eng::SpinBox>(this, names[i]);
+        if (!box) continue;
+        box->min_value = 0;
+        box->max_value = 255;
+        box->step = 1;
+        box->value_changed.connect(this, [this, i](double v) {
+            if (showing_start_) return;
+            float* part[3] = {&colour_.r, &colour_.g, &colour_.b};
+            *part[i] = float(v / 255.0);
+            show_swatch();
+            set_value(colour_);
+        });
+    }
+}
+
+void TilePropertyColour::set_starting_value(const eng::Variant& v) {
+    colour_ = v.type() == eng::VariantType::COLOR ? v.as_color() : eng::Color();
+    showing_start_ = true;
+    const float parts[3] = {colour_.r, colour_.g, colour_.b};
+    const char* names[3] = {"Red", "Green", "Blue"};
+    for (int i = 0; i < 3; ++i)
+        if (auto* box = child<eng::SpinBox>(this, names[i])) box->set_value_no_signal(std::round(parts[i] * 255.0));
+    showing_start_ = false;
+    show_swatch();
+    TilePropertyContainer::set_starting_value(v);
+}
+
+void TilePropertyColour::show_swatch() {
+    if (eng::Node* swatch = get_node_or_null(eng::NodePath("Swatch"))) swatch->set("color", colour_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,6 +72,18 @@ public:
     void set_starting_value(const eng::Variant& v) override;
 };
 
+// A colour: the children "Red", "Green" and "Blue" (SpinBoxes 0..255) and the swatch "Swatch".
+class TilePropertyColour : public TilePropertyContainer {
+    ENG_CLASS(TilePropertyColour, TilePropertyContainer)
+public:
+    void _ready() override;
+    void set_starting_value(const eng::Variant& v) override;
+
+private:
+    eng::Color colour_;
+    void show_swatch();
+};
+
 // Text, edited in a panel over the menu: the button "Button" opens the child "TextPanel"
 // (with the field "TextEdit" and the button "Confirm").
 class TilePropertyString : public TilePropertyContainer {

@@ -5,6 +5,7 @@
 #include "editor/tile_property_rows.h"
 #include "editor_fixture.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/spin_box.h"
 #include "entities/block.h"
 
 namespace kestrin::testing {
@@ -47,9 +48,10 @@ TEST(TileModifierMenuRows, EachKindOfPropertyGetsItsRow) {
         {describe("item", VariantType::RESOURCE), Variant(), TileModifierMenu::SCENE_ROW, {}, {}, 1.0},
         {describe("open", VariantType::BOOL), true, TileModifierMenu::CHECK_ROW, {}, {}, 1.0},
         {describe("path", VariantType::ARRAY), eng::Array(), "Scenes/Prefabs/Editor/TilePropertyTrackPath", {}, {}, 1.0},
-        // A number without a range, and a colour: no row.
+        {describe("tint", VariantType::COLOR), eng::Color(), TileModifierMenu::COLOUR_ROW, {}, {}, 1.0},
+        // A number without a range, and a position: no row.
         {describe("amount", VariantType::INT), int64_t(1), "", {}, {}, 1.0},
-        {describe("tint", VariantType::COLOR), eng::Color(), "", {}, {}, 1.0},
+        {describe("where", VariantType::VECTOR2), eng::Vector2(), "", {}, {}, 1.0},
     };
     for (const auto& c : cases) {
         const auto plan = menu.plan_row(c.d, c.current);
@@ -92,13 +94,14 @@ TEST_F(PropertyMenu, RowsWriteIntoTheEntityAndTheTextPanelHoldsTheMenuOpen) {
     auto* block = put(0, {3, -3}, "Scenes/Prefabs/Entities/Blocks/MusicNoteBlock");
     ASSERT_NE(block, nullptr);
     eng::Array props;
-    for (const char* name : {"octave", "name", "play_on_load", "note"}) props.push_back(describe_of(block, name));
+    for (const char* name : {"octave", "name", "play_on_load", "note", "modulate"})
+        props.push_back(describe_of(block, name));
     block->set("octave", int64_t(2));
     menu->properties = props;
     menu->editing_node = block;
     menu->open();
     const auto rows = menu->rows();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_NE(dynamic_cast<TilePropertyNumber*>(rows[0]), nullptr);
     EXPECT_NE(dynamic_cast<TilePropertyCheck*>(rows[2]), nullptr);
     EXPECT_NE(dynamic_cast<TilePropertyChoice*>(rows[3]), nullptr);
@@ -114,6 +117,13 @@ TEST_F(PropertyMenu, RowsWriteIntoTheEntityAndTheTextPanelHoldsTheMenuOpen) {
     EXPECT_EQ(rows[3]->values.get(int64_t(0)).as_string(), "A");
     rows[3]->set_value(int64_t(3));
     EXPECT_EQ(block->get("note").as_int(), 3);
+    // The colour row's red box turns the block's tint.
+    auto* red = dynamic_cast<eng::SpinBox*>(rows[4]->get_node_or_null(eng::NodePath("Red")));
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->get_value(), 255.0);
+    red->set_value(51);
+    EXPECT_NEAR(block->get("modulate").as_color().r, 0.2, 1e-6);
+    EXPECT_EQ(block->get("modulate").as_color().g, 1.0f);
 
     // The text row (the node's name): while its panel is open the menu cannot close.
     auto* text = dynamic_cast<TilePropertyString*>(rows[1]);
