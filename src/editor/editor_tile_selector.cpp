@@ -65,13 +65,15 @@ void EditorTileSelector::set_mouse_hovered(bool hovered) {
     if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel")))
         panel->set("visible", hovered && !tile_name.empty());
     if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) button->disabled = disabled_;
-    set_process(hovered);
 }
 
 void EditorTileSelector::_process(double) {
+    // The entry watches the mouse itself: over its rectangle while it is shown.
+    const eng::Vector2 mouse = eng::Input::get().get_mouse_position();
+    const bool over = is_visible_in_tree() && get_global_rect().has_point(mouse);
+    if (over != mouse_hovered) set_mouse_hovered(over);
     auto* panel = dynamic_cast<eng::Control*>(get_node_or_null(eng::NodePath("NamePanel")));
     if (!mouse_hovered || !panel) return;
-    const eng::Vector2 mouse = eng::Input::get().get_mouse_position();
     double view_w = 256;
     if (auto* vp = dynamic_cast<eng::Viewport*>(get_viewport_node())) view_w = vp->get_visible_rect().size.x;
     const double half = panel->get_size().x / 2.0;
@@ -90,14 +92,12 @@ void EditorTileSelector::_enter_tree() {
 }
 
 void EditorTileSelector::_ready() {
-    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) {
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button"))))
         button->pressed.connect(this, [this]() { select(); });
-        button->mouse_entered.connect(this, [this]() { set_mouse_hovered(true); });
-        button->mouse_exited.connect(this, [this]() { set_mouse_hovered(false); });
-    }
     if (eng::Node* label = find_child("NameLabel", true, false)) label->set("text", tile_name);
     if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel"))) panel->set("visible", false);
     update_visuals();
+    set_process(true);
     // An entry added to a running editor joins its palette; at the scene's start the editor
     // takes every entry itself once it is ready.
     for (eng::Node* n = get_parent(); n; n = n->get_parent())

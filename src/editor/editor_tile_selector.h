@@ -50,7 +50,8 @@ public:
     // The mouse came over the entry or left it: the name panel shows while it is over an
     // entry with a name, and follows the mouse.
     void set_mouse_hovered(bool hovered);
-    // While hovered: the name panel follows the mouse, held inside the view.
+    // Watches the mouse over the shown entry; while it is over, the name panel follows it,
+    // held inside the view.
     void _process(double delta) override;
 
     // Joins "Selectors" and connects the child "Button".

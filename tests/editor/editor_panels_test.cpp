@@ -59,6 +59,27 @@ TEST_F(EditorPanels, MenuKeyTabsAndTheKeyBindingView) {
     EXPECT_FALSE(menu->get("visible").as_bool());
 }
 
+TEST_F(EditorPanels, AnEntryShowsItsNameWhileTheMouseIsOverIt) {
+    auto* brick = dynamic_cast<EditorTileSelector*>(editor->find_child("Brick"));
+    ASSERT_NE(brick, nullptr);
+    eng::Node* panel = brick->get_node_or_null(eng::NodePath("NamePanel"));
+    ASSERT_NE(panel, nullptr);
+    auto over = [&](const eng::Vector2& at) {
+        eng::InputEventMouseMotion motion;
+        motion.position = at;
+        eng::Input::get().parse_input_event(motion);
+        tick();
+    };
+    tap(*this, "editor_open_menu");
+    over(brick->get_global_rect().position + eng::Vector2(3, 3));
+    EXPECT_TRUE(brick->mouse_hovered);
+    EXPECT_TRUE(panel->get("visible").as_bool());
+    EXPECT_EQ(brick->find_child("NameLabel", true, false)->get("text").as_string(), "Brick");
+    over({1, 230});
+    EXPECT_FALSE(brick->mouse_hovered);
+    EXPECT_FALSE(panel->get("visible").as_bool());
+}
+
 TEST_F(EditorPanels, ScrollerShowsOneEntryAndStopsAtItsEnds) {
     auto* scroller = dynamic_cast<EditorSelectorScroller*>(editor->find_child("NoteBlocks"));
     ASSERT_NE(scroller, nullptr);
