@@ -89,7 +89,8 @@ void EditorTab::_enter_tree() {
 
 void EditorTab::_ready() {
     if (eng::Node* label = find_child("Label", true, false)) label->set("text", title);
-    if (eng::Node* picture = find_child("Icon", true, false); picture && icon) picture->set("texture", eng::Variant(icon));
+    if (eng::Node* picture = find_child("Icon", true, false); picture && icon)
+        picture->set("texture", eng::Variant(icon));
     if (auto* button = dynamic_cast<eng::Button*>(find_child("Button", true, false)))
         button->pressed.connect(this, [this]() { tab_clicked(); });
     if (first_pick)

@@ -47,7 +47,8 @@ void EditorTileSelector::update_visuals() {
         // the entry's resolver components, which write the picture into the icon themselves.
         if (auto tex = std::dynamic_pointer_cast<eng::Texture2D>(res); tex && icon->has_property("texture"))
             icon->set("texture", eng::Variant(tex));
-        const bool overridden = region.size.x != 0 || region.size.y != 0 || region.position.x != 0 || region.position.y != 0;
+        const bool overridden =
+            region.size.x != 0 || region.size.y != 0 || region.position.x != 0 || region.position.y != 0;
         if (overridden && icon->has_property("region_rect")) {
             if (icon->has_property("region_enabled")) icon->set("region_enabled", true);
             icon->set("region_rect", region);
@@ -57,14 +58,16 @@ void EditorTileSelector::update_visuals() {
     apply("SecondaryIcon", secondary_icon_texture, secondary_icon_region_override);
     // Dim grey so the entries a property filter rules out read as unavailable.
     modulate = disabled_ ? eng::Color(0.4f, 0.4f, 0.4f, 1.0f) : eng::Color(1, 1, 1, 1);
-    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) button->disabled = disabled_;
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button"))))
+        button->disabled = disabled_;
 }
 
 void EditorTileSelector::set_mouse_hovered(bool hovered) {
     mouse_hovered = hovered;
     if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel")))
         panel->set("visible", hovered && !tile_name.empty());
-    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button")))) button->disabled = disabled_;
+    if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button"))))
+        button->disabled = disabled_;
 }
 
 void EditorTileSelector::_process(double) {

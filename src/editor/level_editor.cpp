@@ -38,9 +38,15 @@ using eng::Vector2i;
 
 constexpr double kCell = 16.0;
 
-bool pressed(const char* action) { return eng::Input::get().is_action_pressed(action); }
-bool just_pressed(const char* action) { return eng::Input::get().is_action_just_pressed(action); }
-bool just_released(const char* action) { return eng::Input::get().is_action_just_released(action); }
+bool pressed(const char* action) {
+    return eng::Input::get().is_action_pressed(action);
+}
+bool just_pressed(const char* action) {
+    return eng::Input::get().is_action_just_pressed(action);
+}
+bool just_released(const char* action) {
+    return eng::Input::get().is_action_just_released(action);
+}
 
 // The editor's keys. The packaged input map may not list them; those it lacks are added with
 // these bindings when the editor starts, so the editor works with any map.
@@ -91,8 +97,9 @@ void set_if(eng::Node* n, const char* property, const eng::Variant& v) {
 }  // namespace
 
 void LevelEditor::bind(eng::ClassBuilder<LevelEditor>& b) {
-    b.property("current_state", &LevelEditor::current_state, eng::PropertyHint::ENUM,
-               "IDLE,TILE_MENU,MODIFYING_TILE,SAVE_MENU,SELECTING_TILE_SCENE,QUITTING,PLAYTESTING,TRACK_EDITING")
+    b.property(
+         "current_state", &LevelEditor::current_state, eng::PropertyHint::ENUM,
+         "IDLE,TILE_MENU,MODIFYING_TILE,SAVE_MENU,SELECTING_TILE_SCENE,QUITTING,PLAYTESTING,TRACK_EDITING")
         .storage = false;
     b.property("mode", &LevelEditor::mode).storage = false;
     b.property("current_layer", &LevelEditor::current_layer).storage = false;
@@ -209,7 +216,9 @@ Vector2i LevelEditor::clamp_to_editing_area(Vector2i cell) {
     return {std::max(cell.x, MIN_COLUMN), std::clamp(cell.y, MIN_ROW, MAX_ROW)};
 }
 
-Level* LevelEditor::level() const { return get_node_as<Level>(eng::NodePath("Level")); }
+Level* LevelEditor::level() const {
+    return get_node_as<Level>(eng::NodePath("Level"));
+}
 
 eng::TileMapLayer* LevelEditor::tile_layer(int layer) const {
     return layer >= 0 && layer < LAYER_COUNT ? tile_layer_nodes[size_t(layer)].get() : nullptr;
@@ -276,7 +285,8 @@ void LevelEditor::update_labels() {
 void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
     Vector2i cell = cell_at(mouse);
     // The sprite follows the mouse; the tools act on the cell held inside the editing area.
-    if (cursor_) cursor_->set_position(Vector2(cell.x * kCell - CURSOR_OFFSET.x, cell.y * kCell - CURSOR_OFFSET.y));
+    if (cursor_)
+        cursor_->set_position(Vector2(cell.x * kCell - CURSOR_OFFSET.x, cell.y * kCell - CURSOR_OFFSET.y));
     cell = clamp_to_editing_area(cell);
 
     inspect_mode = pressed("editor_inspect") && !multi_selecting;
@@ -384,7 +394,8 @@ void LevelEditor::update_rect_display() {
 void LevelEditor::handle_camera(double delta) {
     eng::Camera2D* cam = camera_.get();
     if (!cam) return;
-    Vector2 dir = eng::Input::get().get_vector("editor_cam_left", "editor_cam_right", "editor_cam_up", "editor_cam_down");
+    Vector2 dir = eng::Input::get().get_vector("editor_cam_left", "editor_cam_right", "editor_cam_up",
+                                               "editor_cam_down");
     const double len = dir.length();
     if (len > 1.0) dir = dir / len;
     const double speed = pressed("editor_cam_fast") ? CAM_MOVE_SPEED_FAST : CAM_MOVE_SPEED_SLOW;
@@ -470,18 +481,18 @@ void LevelEditor::on_tile_selected(EditorTileSelector* entry) {
     for (size_t i = 0; i < tile_list.size(); ++i)
         if (tile_list[i].get() == entry) selected_tile_index = int(i);
     switch (entry->type) {
-    case EditorTileSelector::ENTITY:
-        current_entity_scene = entry->entity_scene;
-        current_spawn_offset = entry->tile_offset;
-        break;
-    case EditorTileSelector::TERRAIN:
-        current_terrain_id = entry->terrain_id;
-        break;
-    default:
-        current_tile_source = entry->source_id;
-        current_tile_coords = entry->tile_coords;
-        current_tile_flip = {entry->flip_h ? 1 : 0, entry->flip_v ? 1 : 0};
-        break;
+        case EditorTileSelector::ENTITY:
+            current_entity_scene = entry->entity_scene;
+            current_spawn_offset = entry->tile_offset;
+            break;
+        case EditorTileSelector::TERRAIN:
+            current_terrain_id = entry->terrain_id;
+            break;
+        default:
+            current_tile_source = entry->source_id;
+            current_tile_coords = entry->tile_coords;
+            current_tile_flip = {entry->flip_h ? 1 : 0, entry->flip_v ? 1 : 0};
+            break;
     }
     tile_selected.emit(entry);
     // A scene being chosen for a property takes this entry.
@@ -501,15 +512,17 @@ void LevelEditor::open_tile_selection_menu_scene_ref(TilePropertySceneRef* row) 
     scene_ref_row_ = row;
     selection_filter.clear();
     if (eng::Node* entity = current_inspect_tile.get())
-        if (auto* exposer =
-                dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
+        if (auto* exposer = dynamic_cast<PropertyExposer*>(
+                entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
             if (exposer->filters.has(row->tile_property_name))
                 selection_filter = exposer->filters.get(row->tile_property_name).as_string();
     for (auto& ref : tile_list)
         if (ref) ref->set_disabled(!selection_filter.empty() && !ref->has_meta(selection_filter));
 }
 
-void LevelEditor::hide_preview() { set_if(previews_.get(), "visible", false); }
+void LevelEditor::hide_preview() {
+    set_if(previews_.get(), "visible", false);
+}
 
 void LevelEditor::show_preview() {
     eng::Node* previews = previews_.get();
@@ -546,7 +559,8 @@ int LevelEditor::alternative_for_flip(int source, Vector2i atlas, Vector2i flip)
     if (flip == Vector2i(0, 0)) return 0;
     eng::TileMapLayer* t = tile_layer(current_layer);
     if (!t || !t->get_tile_set()) return 0;
-    auto atlas_src = std::dynamic_pointer_cast<eng::TileSetAtlasSource>(t->get_tile_set()->get_source(source));
+    auto atlas_src =
+        std::dynamic_pointer_cast<eng::TileSetAtlasSource>(t->get_tile_set()->get_source(source));
     if (!atlas_src) return 0;
     for (int alt : atlas_src->get_alternative_tiles(atlas)) {
         const eng::TileData* d = atlas_src->get_tile_data(atlas, alt);
@@ -584,24 +598,24 @@ void LevelEditor::place_tile(Vector2i cell, bool use_copy) {
     hide_preview();
     eng::TileMapLayer* t = tile_layer(current_layer);
     switch (kind) {
-    case MODE_TILE:
-        remove_tile(cell);
-        check_connect_boundary_tiles(cell, current_layer);
-        if (use_copy)
-            set_tile_cell(cell, copied_tile_source_id, copied_tile_atlas_coors, {0, 0});
-        else
-            set_tile_cell(cell, current_tile_source, current_tile_coords, current_tile_flip);
-        break;
-    case MODE_TERRAIN:
-        remove_tile(cell);
-        check_connect_boundary_tiles(cell, current_layer);
-        if (t) t->paint_terrain(cell, use_copy ? copied_tile_terrain_id : current_terrain_id);
-        break;
-    case MODE_ENTITY:
-        place_entity(cell, use_copy);
-        break;
-    default:
-        break;
+        case MODE_TILE:
+            remove_tile(cell);
+            check_connect_boundary_tiles(cell, current_layer);
+            if (use_copy)
+                set_tile_cell(cell, copied_tile_source_id, copied_tile_atlas_coors, {0, 0});
+            else
+                set_tile_cell(cell, current_tile_source, current_tile_coords, current_tile_flip);
+            break;
+        case MODE_TERRAIN:
+            remove_tile(cell);
+            check_connect_boundary_tiles(cell, current_layer);
+            if (t) t->paint_terrain(cell, use_copy ? copied_tile_terrain_id : current_terrain_id);
+            break;
+        case MODE_ENTITY:
+            place_entity(cell, use_copy);
+            break;
+        default:
+            break;
     }
     update_terrain(cell);
 }
@@ -609,8 +623,8 @@ void LevelEditor::place_tile(Vector2i cell, bool use_copy) {
 void LevelEditor::place_entity(Vector2i cell, bool use_copy) {
     eng::Node2D* layer = entity_layer(current_layer);
     if (!layer) return;
-    const std::string scene =
-        use_copy ? packaged_scene_name(copied_node->get_scene_file_path()) : packaged_scene_name(current_entity_scene);
+    const std::string scene = use_copy ? packaged_scene_name(copied_node->get_scene_file_path())
+                                       : packaged_scene_name(current_entity_scene);
     if (eng::Node* there = entity_at(current_layer, cell))
         if (packaged_scene_name(there->get_scene_file_path()) == scene) return;
     if (scene.empty()) return;
@@ -711,7 +725,8 @@ void LevelEditor::pick_tile(Vector2i cell) {
 eng::Array LevelEditor::get_tile_properties(eng::Node* entity) const {
     eng::Array out;
     if (!entity) return out;
-    auto* exposer = dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
+    auto* exposer =
+        dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
     if (!exposer) return out;
     for (const eng::PropertyInfo* p : entity->class_info().all_properties()) {
         bool listed = false;
@@ -732,7 +747,8 @@ eng::Array LevelEditor::get_tile_properties(eng::Node* entity) const {
 void LevelEditor::open_tile_properties(eng::Node* entity) {
     const eng::Array props = get_tile_properties(entity);
     if (props.empty()) return;
-    auto* exposer = dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
+    auto* exposer =
+        dynamic_cast<PropertyExposer*>(entity->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
     current_inspect_tile = entity;
     current_state = MODIFYING_TILE;
     eng::Node* menu = modifier_menu_.get();
@@ -755,8 +771,8 @@ void LevelEditor::open_tile_properties(eng::Node* entity) {
         menu->set("position", at);
     }
     if (auto* sig = menu->class_info().find_signal("closed")) {
-        sig->get(*menu).connect_array(get_instance_id(), [this](const eng::Array&) { current_state = IDLE; },
-                                      eng::CONNECT_ONE_SHOT);
+        sig->get(*menu).connect_array(
+            get_instance_id(), [this](const eng::Array&) { current_state = IDLE; }, eng::CONNECT_ONE_SHOT);
     }
 }
 

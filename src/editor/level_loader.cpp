@@ -35,11 +35,17 @@ int index_of(const std::array<std::string_view, N>& list, const std::string& val
 
 }  // namespace
 
-void LevelLoader::bind(eng::ClassBuilder<LevelLoader>& b) { b.method("load_level", &LevelLoader::load_level); }
+void LevelLoader::bind(eng::ClassBuilder<LevelLoader>& b) {
+    b.method("load_level", &LevelLoader::load_level);
+}
 
-void LevelLoader::_ready() { map = EntityIDMap::load_packaged(); }
+void LevelLoader::_ready() {
+    map = EntityIDMap::load_packaged();
+}
 
-LevelEditor* LevelLoader::editor() const { return dynamic_cast<LevelEditor*>(get_parent()); }
+LevelEditor* LevelLoader::editor() const {
+    return dynamic_cast<LevelEditor*>(get_parent());
+}
 
 Level* LevelLoader::level() const {
     return get_parent() ? get_parent()->get_node_as<Level>(eng::NodePath("Level")) : nullptr;
@@ -68,7 +74,8 @@ void LevelLoader::clear_layers() {
             }
         }
         if (eng::TileMapLayer* t = ed->tile_layer(layer)) {
-            const auto fixed = t->get_used_cells_by_id(LevelEditor::FIXED_TILE_SOURCE, LevelEditor::FIXED_TILE_ATLAS);
+            const auto fixed =
+                t->get_used_cells_by_id(LevelEditor::FIXED_TILE_SOURCE, LevelEditor::FIXED_TILE_ATLAS);
             std::vector<int> alts;
             for (const auto& c : fixed) alts.push_back(t->get_cell_alternative_tile(c));
             t->clear();
@@ -131,7 +138,8 @@ void LevelLoader::load_level(int sub_level_index) {
         if (!layer) continue;
         eng::Node2D* node = nullptr;
         if (e.is_player) {
-            node = get_tree() ? dynamic_cast<eng::Node2D*>(get_tree()->get_first_node_in_group("Players")) : nullptr;
+            node = get_tree() ? dynamic_cast<eng::Node2D*>(get_tree()->get_first_node_in_group("Players"))
+                              : nullptr;
             if (!node) {
                 eng::push_warning(where + ": a player record, but the level has no player; skipped");
                 continue;
@@ -142,8 +150,8 @@ void LevelLoader::load_level(int sub_level_index) {
             std::unique_ptr<eng::Node> made = packed ? packed->instantiate() : nullptr;
             node = dynamic_cast<eng::Node2D*>(made.get());
             if (!node) {
-                eng::push_warning(where + ": entity \"" + e.id + "\" (" + e.scene +
-                                  ") cannot be made: " + (error.empty() ? "no 2D root" : error) + "; skipped");
+                eng::push_warning(where + ": entity \"" + e.id + "\" (" + e.scene + ") cannot be made: " +
+                                  (error.empty() ? "no 2D root" : error) + "; skipped");
                 continue;
             }
             made.release();
@@ -154,7 +162,8 @@ void LevelLoader::load_level(int sub_level_index) {
         ed->entity_tiles[size_t(e.layer)][e.tile] = node;
         node->set_meta("tile_position", e.tile);
         node->set_meta("tile_offset", e.offset);
-        if (auto* exposer = dynamic_cast<PropertyExposer*>(node->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
+        if (auto* exposer = dynamic_cast<PropertyExposer*>(
+                node->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
             exposer->apply_fields(e.fields);
     }
 

@@ -34,7 +34,9 @@ void LevelSaver::bind(eng::ClassBuilder<LevelSaver>& b) {
     b.method("save_level", &LevelSaver::save_level);
 }
 
-LevelEditor* LevelSaver::editor() const { return dynamic_cast<LevelEditor*>(get_parent()); }
+LevelEditor* LevelSaver::editor() const {
+    return dynamic_cast<LevelEditor*>(get_parent());
+}
 
 Level* LevelSaver::level() const {
     return get_parent() ? get_parent()->get_node_as<Level>(eng::NodePath("Level")) : nullptr;
@@ -66,8 +68,8 @@ SubLevel LevelSaver::gather() const {
                 le.layer = layer;
                 le.tile = child->get_meta("tile_position").as_vector2i();
                 le.scene = packaged_scene_name(child->get_scene_file_path());
-                if (auto* exposer =
-                        dynamic_cast<PropertyExposer*>(child->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
+                if (auto* exposer = dynamic_cast<PropertyExposer*>(
+                        child->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME))))
                     le.properties = exposer->gather();
                 out.entities.push_back(std::move(le));
             }
@@ -116,7 +118,9 @@ bool LevelSaver::write_file(const eng::Variant& document, const std::string& fil
     return true;
 }
 
-std::string LevelSaver::compress_string(const std::string& text) { return kestrin::compress_string(text); }
+std::string LevelSaver::compress_string(const std::string& text) {
+    return kestrin::compress_string(text);
+}
 
 std::string LevelSaver::decompress_string(const std::string& text) {
     auto r = kestrin::decompress_string(text);

@@ -61,11 +61,13 @@ eng::Node* TileModifierMenu::list() const {
 std::vector<TilePropertyContainer*> TileModifierMenu::rows() const {
     std::vector<TilePropertyContainer*> out;
     for (eng::Node* n : list()->get_children())
-        if (auto* r = dynamic_cast<TilePropertyContainer*>(n); r && !n->is_queued_for_deletion()) out.push_back(r);
+        if (auto* r = dynamic_cast<TilePropertyContainer*>(n); r && !n->is_queued_for_deletion())
+            out.push_back(r);
     return out;
 }
 
-TileModifierMenu::RowPlan TileModifierMenu::plan_row(const eng::Dictionary& d, const eng::Variant& current) const {
+TileModifierMenu::RowPlan TileModifierMenu::plan_row(const eng::Dictionary& d,
+                                                     const eng::Variant& current) const {
     RowPlan plan;
     const std::string name = d.get("name").as_string();
     const auto type = eng::VariantType(d.get("type").as_int());
@@ -128,7 +130,8 @@ void TileModifierMenu::open() {
         row->tile_property_name = name;
         list()->add_child(made.release());
         row->set_starting_value(current);
-        row->value_changed.connect(this, [this](TilePropertyContainer* r, eng::Variant v) { on_value_changed(r, v); });
+        row->value_changed.connect(
+            this, [this](TilePropertyContainer* r, eng::Variant v) { on_value_changed(r, v); });
         row->editing_node = entity;
         if (auto* text = dynamic_cast<TilePropertyString*>(row)) {
             text->editing_start.connect(this, [this]() { can_exit = false; });
@@ -150,7 +153,8 @@ void TileModifierMenu::close() {
     set_visible(false);
     active = false;
     set_process(false);
-    if (eng::Node* entity = editing_node.get(); entity && exit_connection_) entity->tree_exited.disconnect(exit_connection_);
+    if (eng::Node* entity = editing_node.get(); entity && exit_connection_)
+        entity->tree_exited.disconnect(exit_connection_);
     exit_connection_ = 0;
     if (!get_tree()) return;
     auto timer = get_tree()->create_timer(0.1, true);
@@ -174,7 +178,8 @@ void TileModifierMenu::open_scene_ref(TilePropertySceneRef* row) {
 void TileModifierMenu::_process(double) {
     if (!active) return;
     auto& in = eng::Input::get();
-    if ((in.is_action_just_pressed("ui_back") || in.is_action_just_pressed("editor_open_menu")) && can_exit) close();
+    if ((in.is_action_just_pressed("ui_back") || in.is_action_just_pressed("editor_open_menu")) && can_exit)
+        close();
 }
 
 }  // namespace kestrin

@@ -51,7 +51,8 @@ std::string TilePropertyContainer::label_text(const std::string& property) {
 }
 
 void TilePropertyContainer::_ready() {
-    if (eng::Node* label = get_node_or_null(eng::NodePath("Label"))) label->set("text", label_text(tile_property_name));
+    if (eng::Node* label = get_node_or_null(eng::NodePath("Label")))
+        label->set("text", label_text(tile_property_name));
 }
 
 void TilePropertyContainer::set_value(const eng::Variant& v) {
@@ -152,7 +153,8 @@ void TilePropertyColour::set_starting_value(const eng::Variant& v) {
     const float parts[3] = {colour_.r, colour_.g, colour_.b};
     const char* names[3] = {"Red", "Green", "Blue"};
     for (int i = 0; i < 3; ++i)
-        if (auto* box = child<eng::SpinBox>(this, names[i])) box->set_value_no_signal(std::round(parts[i] * 255.0));
+        if (auto* box = child<eng::SpinBox>(this, names[i]))
+            box->set_value_no_signal(std::round(parts[i] * 255.0));
     showing_start_ = false;
     show_swatch();
     TilePropertyContainer::set_starting_value(v);
@@ -175,7 +177,8 @@ void TilePropertyString::bind(eng::ClassBuilder<TilePropertyString>& b) {
 void TilePropertyString::_ready() {
     TilePropertyContainer::_ready();
     if (auto* b = child<eng::Button>(this, "Button")) b->pressed.connect(this, [this]() { open_menu(); });
-    if (auto* b = child<eng::Button>(this, "TextPanel/Confirm")) b->pressed.connect(this, [this]() { on_pressed(); });
+    if (auto* b = child<eng::Button>(this, "TextPanel/Confirm"))
+        b->pressed.connect(this, [this]() { on_pressed(); });
     if (eng::Node* panel = get_node_or_null(eng::NodePath("TextPanel"))) panel->set("visible", false);
 }
 
@@ -210,7 +213,8 @@ void TilePropertySceneRef::bind(eng::ClassBuilder<TilePropertySceneRef>& b) {
 }
 
 const eng::Dictionary& TilePropertySceneRef::replace_scenes() {
-    static const eng::Dictionary d{{"Scenes/Prefabs/Entities/Items/Coin", "Scenes/Prefabs/Entities/Items/SpinningCoin"}};
+    static const eng::Dictionary d{
+        {"Scenes/Prefabs/Entities/Items/Coin", "Scenes/Prefabs/Entities/Items/SpinningCoin"}};
     return d;
 }
 
@@ -234,17 +238,21 @@ std::string TilePropertySceneRef::scene_words(const std::string& path) {
 
 void TilePropertySceneRef::_ready() {
     TilePropertyContainer::_ready();
-    if (auto* b = child<eng::Button>(this, "Button")) b->pressed.connect(this, [this]() { open_tile_selection_menu(); });
+    if (auto* b = child<eng::Button>(this, "Button"))
+        b->pressed.connect(this, [this]() { open_tile_selection_menu(); });
 }
 
 void TilePropertySceneRef::set_starting_value(const eng::Variant& v) {
     scene.clear();
     if (auto res = v.as_resource()) scene = packaged_scene_name(res->get_path());
-    if (eng::Node* label = get_node_or_null(eng::NodePath("SceneName"))) label->set("text", scene_words(scene));
+    if (eng::Node* label = get_node_or_null(eng::NodePath("SceneName")))
+        label->set("text", scene_words(scene));
     TilePropertyContainer::set_starting_value(v);
 }
 
-void TilePropertySceneRef::open_tile_selection_menu() { open_tile_menu.emit(this); }
+void TilePropertySceneRef::open_tile_selection_menu() {
+    open_tile_menu.emit(this);
+}
 
 void TilePropertySceneRef::set_scene(EditorTileSelector* entry) {
     if (!entry) return;
@@ -252,7 +260,8 @@ void TilePropertySceneRef::set_scene(EditorTileSelector* entry) {
     const eng::Dictionary& swaps = replace_scenes();
     if (swaps.has(path)) path = swaps.get(path).as_string();
     scene = path;
-    if (eng::Node* label = get_node_or_null(eng::NodePath("SceneName"))) label->set("text", scene_words(scene));
+    if (eng::Node* label = get_node_or_null(eng::NodePath("SceneName")))
+        label->set("text", scene_words(scene));
     set_value(eng::Variant(eng::PackedScene::load(path)));
 }
 
@@ -271,7 +280,8 @@ void TilePropertyTrackPath::on_pressed() {
         if (track->has_method("update_pieces")) track->call("update_pieces");
     }
     TileModifierMenu* menu = nullptr;
-    for (eng::Node* n = get_parent(); n && !menu; n = n->get_parent()) menu = dynamic_cast<TileModifierMenu*>(n);
+    for (eng::Node* n = get_parent(); n && !menu; n = n->get_parent())
+        menu = dynamic_cast<TileModifierMenu*>(n);
     if (!menu) return;
     Global* g = Global::get();
     eng::ObjectRef<eng::Node> editor = g ? g->level_editor : eng::ObjectRef<eng::Node>();
@@ -279,7 +289,8 @@ void TilePropertyTrackPath::on_pressed() {
     menu->closed.connect(
         menu,
         [editor]() {
-            if (auto* e = dynamic_cast<LevelEditor*>(editor.get())) e->current_state = LevelEditor::TRACK_EDITING;
+            if (auto* e = dynamic_cast<LevelEditor*>(editor.get()))
+                e->current_state = LevelEditor::TRACK_EDITING;
         },
         eng::CONNECT_ONE_SHOT);
     menu->close();

@@ -102,7 +102,8 @@ public:
     // True when a label under Global (its message column) shows this text.
     bool shown(const std::string& text) {
         std::function<bool(eng::Node*)> walk = [&](eng::Node* n) {
-            if (n->has_property("text") && n->get("text").as_string().find(text) != std::string::npos) return true;
+            if (n->has_property("text") && n->get("text").as_string().find(text) != std::string::npos)
+                return true;
             for (eng::Node* c : n->get_children())
                 if (walk(c)) return true;
             return false;

@@ -107,7 +107,9 @@ TEST_F(EditorPanels, TextValidatorKeepsWhatTheFontCanDraw) {
     field->insert_text_at_caret("go, go!");
     EXPECT_EQ(field->get_text(), "GO, GO!");
     field->set_text("");
-    field->insert_text_at_caret("a\xE2\x98\x83" "b");  // a snowman between two letters
+    field->insert_text_at_caret(
+        "a\xE2\x98\x83"
+        "b");  // a snowman between two letters
     EXPECT_EQ(field->get_text(), "A B");
 }
 

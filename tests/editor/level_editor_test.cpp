@@ -146,7 +146,8 @@ TEST_F(LevelEditorTools, RectangleFillsColumnByColumnFromTheTopLeft) {
     EXPECT_FALSE(editor->multi_selecting);
     std::vector<Vector2i> order;
     for (eng::Node* n : live(2)) order.push_back(n->get_meta("tile_position").as_vector2i());
-    const std::vector<Vector2i> want = {{1, -1}, {1, 0}, {1, 1}, {2, -1}, {2, 0}, {2, 1}, {3, -1}, {3, 0}, {3, 1}};
+    const std::vector<Vector2i> want = {{1, -1}, {1, 0},  {1, 1}, {2, -1}, {2, 0},
+                                        {2, 1},  {3, -1}, {3, 0}, {3, 1}};
     EXPECT_EQ(order, want);
 
     // Releasing the select key first drops the rectangle and goes back to single removing.

@@ -40,7 +40,9 @@ public:
         bg->set_particles(LevelBG::SNOW);
         bg->set_overlay_clouds(true);
     }
-    std::string save_text() { return level_file_text(saver->save_level("Frost Hill", "Orla", "Cold, windy", 3)); }
+    std::string save_text() {
+        return level_file_text(saver->save_level("Frost Hill", "Orla", "Cold, windy", 3));
+    }
 };
 
 TEST_F(LevelNodes, SaveLoadSaveGivesTheSameFileAndTheSameLevel) {

@@ -38,16 +38,21 @@ TEST(TileModifierMenuRows, EachKindOfPropertyGetsItsRow) {
         double step;
     };
     const Case cases[] = {
-        {describe("width", VariantType::INT, PropertyHint::RANGE, "1,8"), int64_t(2), TileModifierMenu::NUMBER_ROW,
-         1.0, 8.0, 1.0},
-        {describe("height", VariantType::FLOAT, PropertyHint::RANGE, "0,100,5"), 10.0, TileModifierMenu::NUMBER_ROW,
-         0.0, 100.0, 5.0},
-        {describe("speed", VariantType::INT, PropertyHint::RANGE, "1,4"), int64_t(1), "Scenes/Test/SpeedRow", 1.0, 4.0,
-         1.0},
+        {describe("width", VariantType::INT, PropertyHint::RANGE, "1,8"), int64_t(2),
+         TileModifierMenu::NUMBER_ROW, 1.0, 8.0, 1.0},
+        {describe("height", VariantType::FLOAT, PropertyHint::RANGE, "0,100,5"), 10.0,
+         TileModifierMenu::NUMBER_ROW, 0.0, 100.0, 5.0},
+        {describe("speed", VariantType::INT, PropertyHint::RANGE, "1,4"), int64_t(1), "Scenes/Test/SpeedRow",
+         1.0, 4.0, 1.0},
         {describe("label", VariantType::STRING), "HI", TileModifierMenu::STRING_ROW, {}, {}, 1.0},
         {describe("item", VariantType::RESOURCE), Variant(), TileModifierMenu::SCENE_ROW, {}, {}, 1.0},
         {describe("open", VariantType::BOOL), true, TileModifierMenu::CHECK_ROW, {}, {}, 1.0},
-        {describe("path", VariantType::ARRAY), eng::Array(), "Scenes/Prefabs/Editor/TilePropertyTrackPath", {}, {}, 1.0},
+        {describe("path", VariantType::ARRAY),
+         eng::Array(),
+         "Scenes/Prefabs/Editor/TilePropertyTrackPath",
+         {},
+         {},
+         1.0},
         {describe("tint", VariantType::COLOR), eng::Color(), TileModifierMenu::COLOUR_ROW, {}, {}, 1.0},
         // A number without a range, and a position: no row.
         {describe("amount", VariantType::INT), int64_t(1), "", {}, {}, 1.0},
@@ -61,12 +66,14 @@ TEST(TileModifierMenuRows, EachKindOfPropertyGetsItsRow) {
         EXPECT_EQ(plan.max_value, c.max) << name;
         EXPECT_EQ(plan.step, c.step) << name;
     }
-    const auto choice = menu.plan_row(describe("state", VariantType::INT, PropertyHint::ENUM, "Closed,Open"), int64_t(0));
+    const auto choice =
+        menu.plan_row(describe("state", VariantType::INT, PropertyHint::ENUM, "Closed,Open"), int64_t(0));
     EXPECT_EQ(choice.scene, TileModifierMenu::CHOICE_ROW);
     EXPECT_EQ(choice.values, (eng::Dictionary{{int64_t(0), "Closed"}, {int64_t(1), "Open"}}));
 
     EXPECT_EQ(TilePropertyContainer::label_text("item_amount"), "item amount:");
-    EXPECT_EQ(TilePropertySceneRef::scene_words("Scenes/Prefabs/Entities/Items/SpinningCoin"), "spinning coin");
+    EXPECT_EQ(TilePropertySceneRef::scene_words("Scenes/Prefabs/Entities/Items/SpinningCoin"),
+              "spinning coin");
     EXPECT_EQ(TilePropertySceneRef::scene_words(""), "Empty");
 }
 
@@ -134,7 +141,8 @@ TEST_F(PropertyMenu, RowsWriteIntoTheEntityAndTheTextPanelHoldsTheMenuOpen) {
     tick();
     release("ui_back");
     EXPECT_TRUE(menu->active);
-    dynamic_cast<eng::LineEdit*>(text->get_node_or_null(eng::NodePath("TextPanel/TextEdit")))->set_text("hi there");
+    dynamic_cast<eng::LineEdit*>(text->get_node_or_null(eng::NodePath("TextPanel/TextEdit")))
+        ->set_text("hi there");
     text->on_pressed();
     EXPECT_TRUE(menu->can_exit);
     EXPECT_EQ(text->value.as_string(), "HI THERE");
@@ -166,7 +174,8 @@ TEST_F(PropertyMenu, ChoosingASceneFromThePaletteFillsTheRowAndTheCoinBecomesThe
 
     auto* q = dynamic_cast<Block*>(put(0, {4, -2}, kExposedBlock));
     ASSERT_NE(q, nullptr);
-    auto* exposer = dynamic_cast<PropertyExposer*>(q->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
+    auto* exposer =
+        dynamic_cast<PropertyExposer*>(q->get_node_or_null(eng::NodePath(PropertyExposer::NODE_NAME)));
     exposer->filters.set("item", "is_item");
     editor->open_tile_properties(q);
     ASSERT_TRUE(menu->active);
