@@ -12,6 +12,8 @@
 #include "entities/enemy_gib.h"
 #include "entities/enemy_movement.h"
 #include "entities/ground_walkers.h"
+#include "entities/score_note_spawner.h"
+#include "engine/ui/label.h"
 #include "engine/platform/random.h"
 #include "engine/render/camera2d.h"
 #include "level/disco_level.h"
@@ -54,6 +56,13 @@ public:
         auto& list = kills_.emplace_back();
         e->killed.connect(e, [&list](int d) { list.push_back(d); });
         return list;
+    }
+    // The texts of the score notes under the level.
+    std::vector<std::string> notes() {
+        std::vector<std::string> out;
+        for (auto* n : all<FloatingNote>())
+            if (auto* l = n->get_node_as<eng::Label>(eng::NodePath("Container/Label"))) out.push_back(l->get_text());
+        return out;
     }
     bool gone(const eng::ObjectRef<eng::Node>& ref) const { return !ref.is_valid() || ref->is_queued_for_deletion(); }
     template <class T>

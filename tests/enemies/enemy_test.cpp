@@ -1,6 +1,7 @@
 // The enemy base and its components: how a player's touch is sorted, walking and turning,
 // every kill path, off-screen removal and the level-end sweep.
 #include "enemy_fixture.h"
+#include "engine/render/cpu_particles2d.h"
 
 namespace kestrin::test {
 namespace {
@@ -217,6 +218,7 @@ TEST_P(KillTest, LeavesTheRightCorpse) {
     e->die_from_object(obj);
     EXPECT_TRUE(gone(ref));
     EXPECT_EQ(DiscoLevel::combo_amount, 1);
+    EXPECT_EQ(global->score, 100) << "the kill note or the stomp chain pays, once";
     if (c.emits_killed) {
         ASSERT_EQ(kills.size(), 1u);
         if (c.direction != 0)
@@ -260,7 +262,7 @@ TEST_F(EnemyWorld, APoofLeavesOnlySmokeAndAGibWithoutPictureRemovesItself) {
     tick();
     child<GibSpawner>(e, "GibSpawner")->summon_gib(1, false, GibType::POOF);
     EXPECT_TRUE(all<EntityGib>().empty());
-    EXPECT_EQ(all<eng::AnimatedSprite2D>().size(), 1u) << "one puff of smoke";
+    EXPECT_EQ(all<eng::CPUParticles2D>().size(), 1u) << "one puff of smoke";
     auto* bare = world->add_child(new EntityGib());
     eng::ObjectRef<eng::Node> ref(bare);
     tick();
@@ -293,6 +295,10 @@ TEST_F(EnemyWorld, AnEnemyIsHeldUntilSeenAndRemovedOnceItLeaves) {
 TEST_F(EnemyWorld, TheSweepRemovesOnlyWhatIsOnScreen) {
     ground(-64, 900);
     auto* seen = enemy("Stumpel", {100, GROUND});
+    auto* quiet = enemy("Stumpel", {60, GROUND});  // its spawner only shows notes
+    child<eng::Node>(quiet, "ScoreNoteSpawner")->set("add_score", false);
+    auto* mute = enemy("Stumpel", {220, GROUND});
+    mute->score_note_adder = nullptr;
     auto* spared = enemy("Stumpel", {140, GROUND});
     spared->ignore_flag_die = true;
     auto* unseen = enemy("Stumpel", {700, GROUND});
@@ -300,10 +306,15 @@ TEST_F(EnemyWorld, TheSweepRemovesOnlyWhatIsOnScreen) {
     blind->on_screen_enabler = nullptr;
     tick();
     auto kills = &record_kills(seen);
-    eng::ObjectRef<eng::Node> seen_ref(seen), spared_ref(spared), unseen_ref(unseen), blind_ref(blind);
+    eng::ObjectRef<eng::Node> seen_ref(seen), spared_ref(spared), unseen_ref(unseen), blind_ref(blind),
+        quiet_ref(quiet), mute_ref(mute);
     h.tree().call_group("Enemies", "flag_die");
     tick();
+    EXPECT_EQ(global->score, 1000) << "500 once for each swept enemy with a note spawner";
+    EXPECT_EQ(notes(), (std::vector<std::string>{"500", "500"})) << "a note for each swept enemy with a spawner";
     EXPECT_FALSE(seen_ref.is_valid());
+    EXPECT_FALSE(quiet_ref.is_valid());
+    EXPECT_FALSE(mute_ref.is_valid());
     EXPECT_TRUE(spared_ref.is_valid());
     EXPECT_TRUE(unseen_ref.is_valid());
     EXPECT_TRUE(blind_ref.is_valid());
