@@ -2,6 +2,7 @@
 // every kill path, off-screen removal and the level-end sweep.
 #include "enemy_fixture.h"
 #include "engine/render/cpu_particles2d.h"
+#include "entities/fireball.h"
 
 namespace kestrin::test {
 namespace {
@@ -255,6 +256,41 @@ INSTANTIATE_TEST_SUITE_P(Paths, KillTest,
                                            KillCase{"hammer", Path::HAMMER, -1, true, GibType::SPIN},
                                            KillCase{"stomp_die", Path::STOMP_DIE, 0, false, GibType::DROP}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The player's fireball, through the physics: the walker flies away from it for its 100 points
+// and the fireball bursts.
+TEST_F(EnemyWorld, AFireballKillsAWalkerAndBursts) {
+    ground(-64, 320);
+    auto* e = enemy("Stumpel", {160, GROUND});
+    auto& kills = record_kills(e);
+    eng::ObjectRef<eng::Node> ref(e);
+    auto fb_scene = eng::PackedScene::load("Scenes/Prefabs/Entities/Items/Fireball");
+    ASSERT_NE(fb_scene, nullptr);
+    auto fb = fb_scene->instantiate_as<FireBall>();
+    ASSERT_NE(fb, nullptr);
+    fb->direction = 1;
+    fb->set_position({110, GROUND - 8});
+    eng::ObjectRef<eng::Node> fb_ref(world->add_child(fb.release()));
+    tick(30);
+    EXPECT_TRUE(gone(ref));
+    ASSERT_EQ(kills.size(), 1u);
+    EXPECT_EQ(kills[0], 1);
+    EXPECT_EQ(global->score, 100);
+    EXPECT_TRUE(gone(fb_ref));
+}
+
+// A player with the star knocks a walker away on touch and is not hurt.
+TEST_F(EnemyWorld, AnInvinciblePlayerKnocksWalkersAway) {
+    ground(-64, 320);
+    auto* e = enemy("Stumpel", {120, GROUND});
+    auto& kills = record_kills(e);
+    spawn({90, GROUND});
+    player->is_invincible = true;
+    tick(40);
+    EXPECT_FALSE(player->is_dead);
+    ASSERT_EQ(kills.size(), 1u);
+    EXPECT_EQ(kills[0], 1);
+}
 
 TEST_F(EnemyWorld, APoofLeavesOnlySmokeAndAGibWithoutPictureRemovesItself) {
     ground(-64, 320);
