@@ -45,10 +45,14 @@ TEST_P(ContactTest, SortsTheTouch) {
     p->has_hammer = c.has_hammer;
     eng::Area2D* area = p->hitbox();
     if (c.hammer_area) {
-        area = new eng::Area2D();
-        area->set_name("HammerHitbox");
-        p->add_child(area);
-        area->set_owner(p);
+        // The player scene's own hammer area when it has one, else a stand-in of that name.
+        area = dynamic_cast<eng::Area2D*>(p->find_child("HammerHitbox"));
+        if (!area) {
+            area = new eng::Area2D();
+            area->set_name("HammerHitbox");
+            p->add_child(area);
+            area->set_owner(p);
+        }
     }
     det->area_entered(area);
     EXPECT_EQ(got, c.expected) << c.name;
