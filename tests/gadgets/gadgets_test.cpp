@@ -6,7 +6,10 @@
 #include "engine/physics/collision_object_2d.h"
 #include "engine/render/cpu_particles2d.h"
 #include "engine/physics/ray_cast_2d.h"
+#include "engine/render/animated_sprite2d.h"
+#include "entities/block.h"
 #include "entities/gadgets.h"
+#include "entities/gadgets_bomb.h"
 #include "gadget_world.h"
 
 using namespace eng;
@@ -286,6 +289,62 @@ TEST_F(GadgetTest, ASpikeBallHurtsAPlayerAndBreaksOnAnInvincibleOne) {
         player->queue_free();
         tick();
     }
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(GadgetTest, TheLitBombFlashesForItsLastTwoSecondsAndBlowsUpOnce) {
+    cell_floor(-4, 20);
+    auto* bomb = place<KablitHeld>("Gadgets/KablitHeld", {40, 0});
+    bomb->timer = 2.5;
+    auto* sprite = bomb->get_node_as<AnimatedSprite2D>(NodePath("Sprite"));
+    tick(20);
+    EXPECT_NE(sprite->get_animation(), "Flash");
+    tick(20);
+    EXPECT_EQ(sprite->get_animation(), "Flash");
+    ObjectRef<KablitHeld> ref(bomb);
+    EXPECT_LT(bomb->get_position().x, 40.0);  // it walks while it burns
+    Vector2 last;
+    for (int i = 0; i < 200 && ref.is_valid(); ++i) {
+        last = ref.get()->get_global_position();
+        tick();
+    }
+    ASSERT_FALSE(ref.is_valid());
+    const auto blasts = all<Explosion>();
+    ASSERT_EQ(blasts.size(), 1u);
+    EXPECT_EQ(blasts[0]->get_global_position(), last + Vector2(0, -KablitHeld::BLAST_RISE));
+    for (int i = 0; i < 120 && !all<Explosion>().empty(); ++i) tick();
+    EXPECT_TRUE(all<Explosion>().empty());  // the blast fades by itself
+}
+
+TEST_F(GadgetTest, AKickSendsTheBombAwayFromTheKicker) {
+    for (double kicker_x : {20.0, 60.0}) {
+        auto* bomb = place<KablitHeld>("Gadgets/KablitHeld", {40, -40});
+        auto* kicker = world->add_child(new Node2D());
+        kicker->set_position({kicker_x, -40});
+        bomb->kick(kicker);
+        const int away = kicker_x < 40 ? 1 : -1;
+        EXPECT_EQ(bomb->velocity, Vector2(KablitHeld::KICK_SPEED * away, KablitHeld::KICK_HOP));
+        EXPECT_EQ(bomb->direction, away);
+        bomb->queue_free();
+        kicker->queue_free();
+        tick();
+    }
+}
+
+TEST_F(GadgetTest, ABlastBreaksDestructableBlocksOnly) {
+    auto* brick = place<Block>("Blocks/Brick", {40, -40});
+    auto* hard = place<Block>("Blocks/Brick", {56, -40});
+    hard->destructable = false;
+    ObjectRef<Block> brick_ref(brick), hard_ref(hard);
+    place<Explosion>("Gadgets/Explosion", {48, -40});
+    tick(3);
+    EXPECT_FALSE(brick_ref.is_valid());
+    EXPECT_TRUE(hard_ref.is_valid());
 }
 
 }  // namespace
