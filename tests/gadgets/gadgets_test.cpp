@@ -10,6 +10,7 @@
 #include "entities/block.h"
 #include "entities/gadgets.h"
 #include "entities/gadgets_bomb.h"
+#include "entities/gadgets_checkpoint_flag.h"
 #include "gadget_world.h"
 
 using namespace eng;
@@ -345,6 +346,65 @@ TEST_F(GadgetTest, ABlastBreaksDestructableBlocksOnly) {
     tick(3);
     EXPECT_FALSE(brick_ref.is_valid());
     EXPECT_TRUE(hard_ref.is_valid());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+
+// A stand-in for the checkpoint a flag sits in: it only tells whether it was passed.
+class TestCheckpoint : public Node2D {
+    ENG_CLASS(TestCheckpoint, Node2D)
+public:
+    static void bind(ClassBuilder<TestCheckpoint>& b) { b.property("passed", &TestCheckpoint::passed); }
+    bool passed = false;
+};
+ENG_REGISTER(TestCheckpoint)
+
+namespace {
+
+TEST_F(GadgetTest, TheCheckpointFlagTurnsToThePassedFlagAfterItsWave) {
+    auto scene = std::make_shared<PackedScene>();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(scene->parse(R"({
+        "resources": {
+            "Plain": {"type": "AtlasTexture", "properties": {"atlas": "Assets/Sprites/Gadgets/CheckpointFlag.png", "region": [0, 0, 16, 32]}},
+            "Frames": {"type": "SpriteFrames", "properties": {"animations": [
+                {"name": "Idle", "speed": 5, "loop": true, "frames": [{"texture": {"$sub": "Plain"}, "duration": 1}]},
+                {"name": "Hit", "speed": 10, "loop": false, "frames": [{"texture": {"$sub": "Plain"}, "duration": 1},
+                                                                     {"texture": {"$sub": "Plain"}, "duration": 1}]}]}}
+        },
+        "root": {"name": "Checkpoint", "type": "TestCheckpoint", "properties": {"visible": false}, "children": [
+            {"name": "Sprite", "type": "AnimatedSprite2D", "properties": {"sprite_frames": {"$sub": "Frames"}, "animation": "Idle"}},
+            {"name": "Activated", "type": "Sprite2D"},
+            {"name": "CheckpointFlag", "type": "CheckpointFlag"}
+        ]}})",
+                             "test checkpoint", errors))
+        << (errors.empty() ? "" : errors[0]);
+    for (bool passed_before : {false, true}) {
+        auto inst = scene->instantiate_as<TestCheckpoint>();
+        inst->passed = passed_before;
+        auto* cp = world->add_child(inst.release());
+        auto* plain = cp->get_node_as<AnimatedSprite2D>(NodePath("Sprite"));
+        auto* activated = cp->get_node_as<CanvasItem>(NodePath("Activated"));
+        EXPECT_TRUE(cp->is_visible());
+        EXPECT_EQ(activated->is_visible(), passed_before);
+        EXPECT_EQ(plain->is_visible(), !passed_before);
+        if (!passed_before) {
+            cp->get_node_as<CheckpointFlag>(NodePath("CheckpointFlag"))->activate(nullptr);
+            EXPECT_EQ(plain->get_animation(), "Hit");
+            tick(2);
+            EXPECT_FALSE(activated->is_visible());  // still waving
+            tick(30);
+            EXPECT_TRUE(activated->is_visible());
+            EXPECT_FALSE(plain->is_visible());
+        }
+        cp->queue_free();
+        tick();
+    }
+    EXPECT_EQ(CheckpointFlag::flag_document(1), "Assets/Sprites/Players/Yarrel/CheckpointFlag.json");
+    EXPECT_EQ(CheckpointFlag::flag_document(7), "");  // a custom character keeps the scene's flag
 }
 
 }  // namespace
