@@ -61,6 +61,20 @@ TEST_F(SwitchWorld, SwitchBlockHitsDuringTheRestSendOneBroadcast) {
     EXPECT_EQ(broadcasts, 3);
 }
 
+TEST_F(SwitchWorld, APlayerJumpingIntoTheSwitchBlockFlipsEverything) {
+    cell_floor(-4, 12);
+    spawn({8, 0});
+    auto* red = place<WispelOnOffBlock>("Switches/OnOffBlockRed", {72, -8});
+    place<WispelOnOffSwitch>("Switches/OnOffSwitchBlock", {8, -56});
+    tick(2);
+    press("jump");
+    for (int i = 0; i < 60 && broadcasts == 0; ++i) tick();
+    release("jump");
+    EXPECT_EQ(broadcasts, 1);
+    tick();
+    EXPECT_FALSE(solid(red));
+}
+
 TEST_F(SwitchWorld, RedAndBlueBlocksTradeSolidityOnEachBroadcast) {
     auto* red = place<WispelOnOffBlock>("Switches/OnOffBlockRed", {8, -40});
     auto* blue = place<WispelOnOffBlock>("Switches/OnOffBlockBlue", {40, -40});
@@ -201,6 +215,15 @@ public:
         return at(nodes);
     }
 };
+
+TEST_F(PSwitchWorld, APlayerLandingOnThePSwitchPressesIt) {
+    cell_floor(-4, 12);
+    auto* psw = place<PSwitch>("Switches/PSwitch", {8, -8});
+    spawn({8, -60});
+    for (int i = 0; i < 60 && !psw->is_pressed; ++i) tick();
+    EXPECT_TRUE(psw->is_pressed);
+    EXPECT_TRUE(global->p_switch_active);
+}
 
 TEST_F(PSwitchWorld, EmptyBricksBecomeCoinsAndComeBackWhenTheTimeEnds) {
     cell_floor(-4, 12);
