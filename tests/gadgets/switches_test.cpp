@@ -119,6 +119,17 @@ TEST_F(SwitchWorld, ABlockTurningSolidAroundThePlayerWaitsUntilThePlayerLeaves) 
     EXPECT_FALSE(solid(other));
 }
 
+TEST_F(SwitchWorld, SpikedBlocksHurtOnlyWhileSolid) {
+    cell_floor(-4, 12);
+    spawn({8, 0});
+    place<WispelOnOffBlock>("Switches/OnOffSpikeBlockBlue", {8, -8});  // passable: the player stands in it
+    tick(5);
+    EXPECT_FALSE(player->is_dead);
+    place<WispelOnOffBlock>("Switches/OnOffSpikeBlockRed", {20, -8});  // its spikes reach the player
+    tick(3);
+    EXPECT_TRUE(player->is_dead);
+}
+
 TEST_F(SwitchWorld, TimedBlocksCountDownAndOnlyTheLastReadySwitches) {
     auto* first = place<TimedWispelBlock>("Switches/TimedOnOffBlock", {8, -40});
     auto* last = place<TimedWispelBlock>("Switches/TimedOnOffBlock", {40, -40});
