@@ -109,7 +109,8 @@ eng::Task PowerUpItem::rise_step() {
 }
 
 void PowerUpItem::block_bounce_up(Node2D* block) {
-    if (!block) return;
+    // The block an item rises out of is still bouncing: that is no hop.
+    if (!block || rising_) return;
     const double d = block->get_global_position().x - get_global_position().x + 0.1;
     direction = d > 0 ? -1 : 1;
     velocity.y = -200.0;

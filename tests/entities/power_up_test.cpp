@@ -43,7 +43,7 @@ public:
 // A power-up comes out of a question block hidden, rises 15 px over a second behind the block,
 // then walks off on its own.
 TEST_F(PowerUps, MushroomRisesOutOfTheBlockThenWalks) {
-    Block* q = block("QuestionBlock", {8, -40}, std::string(ITEMS) + "SuperMushroom");
+    Block* q = block("QuestionBlock", {8, -40}, std::string(ITEMS) + "SuperMushroom", 2);
     q->shell_block_hit.emit(nullptr);
     tick(7);
     auto mushrooms = deep<SuperMushroom>();
@@ -63,9 +63,14 @@ TEST_F(PowerUps, MushroomRisesOutOfTheBlockThenWalks) {
     EXPECT_DOUBLE_EQ(m->get_position().y, -48.0);
     EXPECT_EQ(m->z_index, 0);
     EXPECT_TRUE(m->is_physics_processing());
+    EXPECT_EQ(m->direction, 1) << "its own block's bounce during the rise is no hop";
+    // Standing on the block as it is bumped again, it hops off.
+    tick(2);
+    q->shell_block_hit.emit(nullptr);
+    tick(2);
+    EXPECT_LT(m->velocity.y, -100.0);
     tick(30);
     EXPECT_GT(m->get_position().x, 8.0 + 20.0) << "it walks right at its own speed";
-    EXPECT_EQ(m->direction, 1);
 }
 
 TEST_F(PowerUps, HopsAwayFromTheCentreOfABouncingBlock) {
