@@ -22,9 +22,6 @@ class Enemy : public eng::CharacterBody2D {
 public:
     static void bind(eng::ClassBuilder<Enemy>& b);
 
-    static constexpr uint32_t BODY_LAYER = 1u << 4;                           // layer 5
-    static constexpr uint32_t BODY_MASK = 1u | (1u << 4) | (1u << 5);         // layers 1, 5, 6
-    static constexpr uint32_t HITBOX_MASK = 1u | (1u << 3) | (1u << 4);       // layers 1, 4, 5
     static constexpr int FLAG_DIE_POINTS = 500;
 
     // ----- Settings of the scene -----

@@ -150,6 +150,7 @@ void Shell::on_player_stomped_on(Player* player) {
         return;
     }
     moving = false;
+    DiscoLevel::combo_meter += 10;
     play_sfx_here("enemy_stomp");
     player->enemy_bounce_off(true, moving_time > 0.1);
 }
@@ -216,6 +217,7 @@ void Shell::award_score(int award_level) {
 
 void Shell::kick(Player* player) {
     update_hitbox();
+    DiscoLevel::combo_meter += 25;
     moving = true;
     moving_time = 0.0;
     if (player) player->kick_anim();

@@ -283,6 +283,22 @@ TEST_F(EnemyWorld, AFireballKillsAWalkerAndBursts) {
     EXPECT_TRUE(gone(fb_ref));
 }
 
+// A block bumped under a walker knocks it out, away from the block's centre.
+TEST_F(EnemyWorld, ABumpedBlockKnocksOutTheWalkerOnIt) {
+    ground(-64, 320);
+    auto* blk = block("Brick", {120, GROUND - 40});
+    auto* e = enemy("Stumpel", {126, GROUND - 48});
+    auto& kills = record_kills(e);
+    eng::ObjectRef<eng::Node> ref(e);
+    tick(3);
+    ASSERT_FALSE(gone(ref));
+    blk->bouncing = true;
+    tick();
+    EXPECT_TRUE(gone(ref));
+    ASSERT_EQ(kills.size(), 1u);
+    EXPECT_EQ(kills[0], 1);
+}
+
 // A player with the star knocks a walker away on touch and is not hurt.
 TEST_F(EnemyWorld, AnInvinciblePlayerKnocksWalkersAway) {
     ground(-64, 320);

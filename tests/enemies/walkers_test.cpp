@@ -1,5 +1,6 @@
 // What each ground walker adds to the enemy base.
 #include "enemy_fixture.h"
+#include "engine/render/cpu_particles2d.h"
 
 namespace kestrin {
 ENG_REGISTER(TestItem)
@@ -77,6 +78,9 @@ TEST_F(EnemyWorld, ASkelkinCrumblesAndGetsUp) {
     tick(5);
     EXPECT_NE(e->get_position().x, x) << "walks again";
     EXPECT_TRUE(ref.is_valid());
+    e->die_from_object(player);
+    EXPECT_EQ(all<eng::CPUParticles2D>().size(), 1u) << "knocked out, its bones scatter";
+    EXPECT_EQ(all<EntityGib>().size(), 1u);
 }
 
 // Barrel: rolling into a wall breaks it (staves, no corpse, no combo); falling against one in
