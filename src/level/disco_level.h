@@ -16,6 +16,8 @@ public:
     // The running combo and the combo that fills the crowd.
     static inline int combo_amount = 0;
     static inline int max_combo_amount = 0;
+    // The combo meter, 0 to 100 (the player's hits, stars and power-ups change it directly).
+    static inline double combo_meter = 0.0;
     // Whether the first player is invincible (set by the player code; none counts as no).
     static inline std::function<bool()> first_player_invincible;
 };

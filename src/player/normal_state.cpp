@@ -26,8 +26,10 @@ void NormalState::bind(ClassBuilder<NormalState>& b) {
 void NormalState::enter(const Dictionary&) { jump_queued = false; }
 
 void NormalState::exit() {
-    // The hammer power comes with the power-ups; leaving also ends it then.
-    if (player) player->skidding = false;
+    if (!player) return;
+    // The hammer only lasts while the player walks about.
+    if (player->has_hammer) player->on_hammer_timeout();
+    player->skidding = false;
 }
 
 static bool pressed(const Player& p, const char* action) {
