@@ -121,6 +121,13 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("die", &Player::die, {false});
     b.method("time_up", &Player::time_up);
     b.method("death_load", &Player::death_load);
+    b.property("pipe_enter_direction", &Player::pipe_enter_direction);
+    b.property("is_posing", &Player::is_posing);
+    b.method("enter_pipe", &Player::enter_pipe, {Variant(), true});
+    b.method("go_to_exit_pipe", &Player::go_to_exit_pipe);
+    b.method("exit_pipe", &Player::exit_pipe);
+    b.method("teleport_player", &Player::teleport_player, {Vector2()});
+    b.signal("pipe_exited", &Player::pipe_exited);
     b.method("recenter_camera", &Player::recenter_camera);
     b.method("reset_camera_to_center", &Player::reset_camera_to_center);
     b.method("editor_level_start", &Player::editor_level_start);
@@ -360,6 +367,7 @@ bool Player::is_actually_on_ceiling() const {
 }
 
 void Player::_physics_process(double /*delta*/) {
+    handle_noclip_toggle();
     up_direction = -gravity_vector;
     Global* g = Global::get();
     if (g) {

@@ -187,6 +187,28 @@ public:
     // Index of a power state among PowerStates (its digit in player_power_states), or 0.
     int power_state_index(const PowerUpState* s) const;
     bool transforming = false;
+    // ----- Pipes and teleports -----
+    // Pipes are 2D nodes that give enter_direction (0 down, 1 up, 2 left, 3 right), pipe_id,
+    // target_level and target_sub_level by name.
+    static eng::Vector2 pipe_vector(int enter_direction);
+    // Into a pipe: no pause, the clock stops, the state "Pipe" along the pipe's direction, hidden
+    // 0.3 s (sideways) or 0.6 s later; with warp_to_level, 1 s later the pipe's target level (or
+    // sublevel in the editor modes) is entered.
+    void enter_pipe(eng::Node2D* pipe, bool warp_to_level = true);
+    // Put, hidden and frozen, at the mouth of an exit pipe, the camera recentred.
+    void go_to_exit_pipe(eng::Node2D* pipe);
+    // Out of the exit pipe: shown, "Pipe" for 0.65 s, then "Normal" with the clock and pause
+    // back; `pipe_exited` is emitted when the player is out.
+    void exit_pipe(eng::Node2D* pipe);
+    // Hidden in smoke, frozen, moved after 0.5 s, back in its state after another 0.5 s.
+    void teleport_player(eng::Vector2 new_position = {});
+    // Smoke at the player (twice for a big one) with the sound "magic".
+    void summon_smoke_particle();
+    static constexpr const char* SMOKE_PARTICLE = "Scenes/Prefabs/Particles/SmokeParticle";
+    eng::Signal<> pipe_exited;
+    eng::Vector2 pipe_enter_direction{0, 0};
+    bool is_posing = false;
+
     // Recentres the camera handler and moves the screen-edge walls.
     void recenter_camera();
     // The camera jumps to the centre of the current view and slides back over 0.5 s.
@@ -241,8 +263,12 @@ private:
     eng::Task damage_sequence(eng::ObjectRef<PowerUpState> target);
     eng::Task i_frames();
     eng::Task hitbox_back();
-    eng::Task check_for_block_later();
     eng::Task star_end(uint64_t star);
+    eng::Task hide_in_pipe(double seconds);
+    eng::Task warp_through_pipe(eng::ObjectRef<eng::Node2D> pipe);
+    eng::Task exit_pipe_sequence();
+    eng::Task teleport_sequence(eng::Vector2 new_position);
+    void handle_noclip_toggle();
     // The sprite set of a power state (its packaged frames with the packs' pictures).
     eng::Ref<eng::SpriteFrames> frames_of(const PowerUpState* s) const;
     void show_frames(const eng::Ref<eng::SpriteFrames>& frames);

@@ -115,13 +115,17 @@ Task Player::power_up_sequence(ObjectRef<PowerUpState> target) {
     handle_power_up_states(0.0);
     can_hurt = true;
     refresh_hitbox();
-    co_await next_tick();
+    // After this tick, when the new shapes are in place, and before the next tick's slide: a
+    // crouch decided now shrinks the shapes before they could be pushed out of a low ceiling.
+    co_await next_frame();
     check_for_block();
 }
 
 void Player::check_for_block() {
     // A player who grew under a low ceiling comes out crouched.
-    if (test_move(get_global_transform(), gravity_vector * -4.0)) set_crouching(true);
+    if (!test_move(get_global_transform(), gravity_vector * -4.0)) return;
+    set_crouching(true);
+    handle_power_up_states(0.0);
 }
 
 Task Player::power_up_animation(std::string new_state) {

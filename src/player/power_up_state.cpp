@@ -27,6 +27,7 @@ void PowerUpState::_enter_tree() {
 
 void Fire::bind(ClassBuilder<Fire>& b) {
     b.property("fireball_amount", &Fire::fireball_amount);
+    b.property("fireball_scene", &Fire::fireball_scene);
     b.method("throw_fireball", &Fire::throw_fireball);
 }
 
@@ -42,16 +43,16 @@ void Fire::update(double delta) {
 void Fire::throw_fireball() {
     if (!player) return;
     std::string err;
-    auto scene = PackedScene::load(FIREBALL, &err);
+    auto scene = PackedScene::load(fireball_scene, &err);
     if (!scene) {
-        push_error(std::string(FIREBALL) + ": cannot load the fireball scene" + (err.empty() ? "" : ": " + err));
+        push_error(fireball_scene + ": cannot load the fireball scene" + (err.empty() ? "" : ": " + err));
         return;
     }
     std::unique_ptr<Node> made = scene->instantiate();
     auto* ball = dynamic_cast<Node2D*>(made.get());
     Node* beside = player->get_parent();
     if (!ball || !beside) {
-        push_error(std::string(FIREBALL) + ": the scene's root is no 2D node");
+        push_error(fireball_scene + ": the scene's root is no 2D node");
         return;
     }
     if (ball->has_property("character")) ball->set("character", player->character);

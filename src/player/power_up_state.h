@@ -37,6 +37,8 @@ public:
     static constexpr int MAX_FIREBALLS = 2;
     // This player's fireballs that are still in the level.
     int fireball_amount = 0;
+    // The scene thrown (a setting of the scene, FIREBALL unless a test or mod says otherwise).
+    std::string fireball_scene = FIREBALL;
     // Throws a fireball when action was just pressed in "Normal", fewer than two fly and the
     // frame's seconds are above 0.
     void update(double delta) override;
