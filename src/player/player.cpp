@@ -99,6 +99,8 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("is_actually_on_wall", &Player::is_actually_on_wall);
     b.method("is_actually_on_ceiling", &Player::is_actually_on_ceiling);
     b.method("play_animation", &Player::play_animation, {std::string()});
+    b.method("get_fallback_animation", &Player::get_fallback_animation);
+    b.property("can_pose", &Player::can_pose);
     b.method("handle_water_detection", &Player::handle_water_detection);
     b.method("water_exited", &Player::water_exited);
     b.method("on_area_entered", &Player::on_area_entered);
@@ -222,6 +224,11 @@ void Player::show_frames(const Ref<SpriteFrames>& frames) {
     if (!sprite || !frames) return;
     std::string anim = sprite->get_animation();
     sprite->set_sprite_frames(frames);
+    can_bump_jump = frames->has_animation("JumpBump");
+    can_bump_crouch = frames->has_animation("CrouchBump");
+    can_bump_swim = frames->has_animation("SwimBump");
+    can_kick_anim = frames->has_animation("Kick");
+    can_pose = frames->has_animation("PoseDoor");
     // Frames of every height stand on the player's origin.
     if (auto tex = frames->get_frame_texture(frames->has_animation(anim) ? anim : "Idle", 0))
         sprite->offset.y = -tex->get_height() / 2.0;
@@ -575,23 +582,63 @@ Task Player::kick_timer() {
     kicking = false;
 }
 
+const std::vector<std::pair<std::string, std::string>>& Player::ANIMATION_FALLBACKS() {
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"JumpFall", "Jump"},          {"JumpBump", "Bump"},
+        {"Fall", "Move"},              {"Pipe", "Idle"},
+        {"Walk", "Move"},              {"Run", "Move"},
+        {"PipeWalk", "Walk"},          {"LookUp", "Idle"},
+        {"WaterLookUp", "LookUp"},     {"WingLookUp", "WaterLookUp"},
+        {"Crouch", "Idle"},            {"WaterCrouch", "Crouch"},
+        {"WingCrouch", "WaterCrouch"}, {"CrouchFall", "Crouch"},
+        {"CrouchMove", "Crouch"},      {"WingCrouchMove", "WaterCrouchMove"},
+        {"IdleAttack", "MoveAttack"},  {"CrouchAttack", "IdleAttack"},
+        {"MoveAttack", "Attack"},      {"WalkAttack", "MoveAttack"},
+        {"RunAttack", "MoveAttack"},   {"SkidAttack", "MoveAttack"},
+        {"WingIdle", "WaterIdle"},     {"FlyUp", "SwimUp"},
+        {"WingMove", "WaterMove"},     {"FlyAttack", "SwimAttack"},
+        {"FlyBump", "SwimBump"},       {"CrouchJump", "Crouch"},
+        {"CrouchBump", "Bump"},        {"WaterCrouchMove", "CrouchMove"},
+        {"FlagSlide", "Climb"},        {"WaterMove", "Move"},
+        {"WaterIdle", "Idle"},         {"FlyIdle", "SwimIdle"},
+        {"SwimBump", "Bump"},          {"DieFreeze", "Die"},
+        {"RunJump", "Jump"},           {"RunJumpFall", "JumpFall"},
+        {"RunJumpBump", "JumpBump"},   {"StarJump", "Jump"},
+        {"StarFall", "JumpFall"},
+    };
+    return table;
+}
+
+std::string Player::get_fallback_animation(const std::string& name) const {
+    AnimatedSprite2D* s = sprite_.get();
+    Ref<SpriteFrames> frames = s ? s->get_sprite_frames() : nullptr;
+    std::string anim = name;
+    const auto& table = ANIMATION_FALLBACKS();
+    // The table has no cycle; the bound only guards against an edited one.
+    for (size_t guard = 0; guard <= table.size() && !(frames && frames->has_animation(anim)); ++guard) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const auto& f) { return f.first == anim; });
+        if (it == table.end()) break;
+        anim = it->second;
+    }
+    return anim;
+}
+
 void Player::play_animation(const std::string& name) {
     AnimatedSprite2D* s = sprite_.get();
     if (!s || !s->get_sprite_frames()) return;
-    auto frames = s->get_sprite_frames();
-    // Fallbacks for sprite sets that lack an animation.
-    static const std::vector<std::pair<std::string, std::string>> fallbacks = {
-        {"Run", "Move"}, {"Walk", "Move"}, {"Fall", "Jump"}, {"Crouch", "Idle"}, {"Swim", "Jump"},
-        {"Skid", "Move"}, {"SwimIdle", "Swim"}};
-    std::string anim = name.empty() ? s->get_animation() : name;
-    for (int guard = 0; guard < 4 && !frames->has_animation(anim); ++guard) {
-        auto it = std::find_if(fallbacks.begin(), fallbacks.end(), [&](const auto& f) { return f.first == anim; });
-        if (it == fallbacks.end()) return;
-        anim = it->second;
-    }
-    if (frames->has_animation(anim)) s->play(anim);
+    std::string anim = get_fallback_animation(name.empty() ? s->get_animation() : name);
+    if (!s->get_sprite_frames()->has_animation(anim)) return;
+    if (s->get_animation() != anim || !s->is_playing()) s->play(anim);
 }
 
+void Player::face_sprite() {
+    AnimatedSprite2D* s = sprite_.get();
+    if (!s) return;
+    double gy = gravity_vector.y < 0.0 ? -1.0 : 1.0;
+    double x = direction * gy * std::abs(s->get_scale().x == 0.0 ? 1.0 : s->get_scale().x);
+    s->flip_h = false;
+    if (s->get_scale().x != x) s->set_scale(Vector2(x, s->get_scale().y));
+}
 
 void Player::play_sfx(const std::string& name) {
     if (AudioManager* audio = AudioManager::get()) {

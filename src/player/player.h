@@ -143,7 +143,22 @@ public:
     bool is_actually_on_floor() const;
     bool is_actually_on_wall() const;
     bool is_actually_on_ceiling() const;
+    // Plays the name (or the fallback the sprite set has) unless it already plays; nothing
+    // while the sprite has no sprite set.
     void play_animation(const std::string& name = "");
+    // The name itself, or the first fallback along ANIMATION_FALLBACKS that the sprite set has,
+    // or the last name found when the chain ends.
+    std::string get_fallback_animation(const std::string& name) const;
+    // The 41 requested-to-fallback pairs.
+    static const std::vector<std::pair<std::string, std::string>>& ANIMATION_FALLBACKS();
+    // Mirrors the sprite to face `direction` (and again under upside-down gravity).
+    void face_sprite();
+    // Optional animations of the sprite set, read whenever it loads.
+    bool can_bump_jump = false;
+    bool can_bump_crouch = false;
+    bool can_bump_swim = false;
+    bool can_kick_anim = false;
+    bool can_pose = false;
     void handle_water_detection();
     void water_exited();
     void on_area_entered(eng::Area2D* area);

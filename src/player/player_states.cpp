@@ -28,9 +28,7 @@ static bool pressed(const Player& p, const char* action) {
     Global* g = Global::get();
     return g && g->player_action_pressed(action, p.player_id);
 }
-static void face(Player& p) {
-    if (auto* s = p.sprite()) s->flip_h = p.direction < 0;
-}
+static void face(Player& p) { p.face_sprite(); }
 static void animate(Player& p, const std::string& anim, double speed) {
     p.play_animation(anim);
     if (auto* s = p.sprite()) s->speed_scale = speed;
