@@ -138,7 +138,8 @@ Task Player::power_up_animation(std::string new_state) {
     ObjectRef<AnimatedSprite2D> sprite_ref(sprite);
     Ref<SpriteFrames> new_frames = frames_of(target), old_frames = frames_of(old);
     SceneTree* tree = get_tree();
-    // The sprite (and its grow animation) keep moving while the whole game is paused.
+    // The sprite (and its grow animation) show and keep moving while the whole game is paused.
+    sprite->show();
     ProcessMode sprite_mode = sprite->get_process_mode();
     sprite->set_process_mode(ProcessMode::ALWAYS);
     AnimationPlayer* grow = grow_animation_.get();
