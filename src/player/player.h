@@ -289,6 +289,7 @@ private:
     void show_frames(const eng::Ref<eng::SpriteFrames>& frames);
     void write_power_digit();
     uint64_t star_count_ = 0;
+    bool transformation_running_ = false;
     eng::ObjectRef<eng::Timer> star_timer_, hammer_timer_;
     eng::ObjectRef<eng::Node2D> hammer_;
     eng::ObjectRef<eng::Area2D> hammer_hitbox_;

@@ -101,6 +101,9 @@ void Player::get_power_up(const std::string& power_name, bool give_points) {
         return;
     }
     if (target == current || (current && target->power_tier < current->power_tier)) return;
+    // Two pick-ups in one tick (or one during a hit's shrink) would run two transformations
+    // over each other: the later one only scores.
+    if (transformation_running_) return;
     can_hurt = false;
     start(power_up_sequence(ObjectRef<PowerUpState>(target)));
 }
@@ -134,6 +137,7 @@ Task Player::power_up_animation(std::string new_state) {
     PowerUpState* old = power_state_.get();
     AnimatedSprite2D* sprite = sprite_.get();
     if (!target || !old || !sprite) co_return;
+    transformation_running_ = true;
     ObjectRef<PowerUpState> target_ref(target), old_ref(old);
     ObjectRef<AnimatedSprite2D> sprite_ref(sprite);
     Ref<SpriteFrames> new_frames = frames_of(target), old_frames = frames_of(old);
@@ -189,6 +193,7 @@ Task Player::power_up_animation(std::string new_state) {
     }
     if (AnimatedSprite2D* s = sprite_ref.get()) s->set_process_mode(sprite_mode);
     if (AnimationPlayer* gp = grow_animation_.get()) gp->set_process_mode(ProcessMode::INHERIT);
+    transformation_running_ = false;
     // A death meanwhile keeps the game paused for its own sequence.
     if (tree && !is_dead) tree->set_pause(false);
     Global* g = Global::get();

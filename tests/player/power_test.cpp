@@ -81,6 +81,19 @@ TEST_F(Power, APlayerThatDiedTakesNoPowerUp) {
     EXPECT_FALSE(player->transforming);
 }
 
+// A second pick-up while a transformation runs scores but starts no second transformation.
+TEST_F(Power, ASecondPickUpDuringATransformationOnlyScores) {
+    fresh("Small");
+    global->score = 0;
+    player->get_power_up("Big");
+    player->get_power_up("Fire");
+    EXPECT_EQ(global->score, 2000);
+    tick(60);
+    EXPECT_EQ(power(), "Big");
+    EXPECT_FALSE(h.tree().is_paused());
+    EXPECT_TRUE(player->can_hurt);
+}
+
 // A hit shrinks by the power's damage state, or always to Small under the classic rules; a hit
 // while small kills.
 TEST_F(Power, HitsFollowTheDamageStateOrTheClassicRule) {
