@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/node.h"
@@ -79,6 +81,26 @@ public:
     // The sheet tile map of a template sheet: Assets/Sprites/ becomes Resources/AssetRipper/Sprites/
     // and ".png" becomes ".json". A path outside Assets/Sprites/ gives "".
     static std::string png_path_to_json(const std::string& sheet_path);
+    // Paints a sheet (8-bit RGBA) from its sheet tile map (the JSON object, member values in the
+    // typed value notation): every tile in every palette block. With chroma_key only opaque pure
+    // green pixels change. map_path names the map in warnings. False when a member cannot be
+    // read; tiles numbered outside 0-511 are skipped with a warning.
+    bool paste_sprite(eng::Image& image, const eng::Dictionary& tile_map, const std::string& map_path = "",
+                      bool chroma_key = true) const;
+    // Calls visit for every tile of a sheet tile map in every block of its palette, with the
+    // block's palette and the tile's place in the sheet; places outside bounds are passed over.
+    // False when a member cannot be read (warned, naming map_path).
+    using TileVisitor = std::function<void(int index, const eng::Vector2i& at, const Palette& palette,
+                                           bool flip_h, bool flip_v)>;
+    static bool visit_tiles(const eng::Dictionary& tile_map, const std::string& map_path,
+                            const eng::Vector2i& bounds, const TileVisitor& visit);
+    // The sheet paths of the packaged sprite list (empty, warned, when it cannot be read).
+    static std::vector<std::string> read_sprite_list();
+    // One member of a sheet tile map: the typed value notation inside a JSON text, or (for
+    // hand-made maps) the JSON value itself; def when absent. False, with a warning naming the
+    // file, when the text cannot be read.
+    static bool read_map_member(const eng::Dictionary& map, const char* key, const eng::Variant& def,
+                                eng::Variant& out, const std::string& file);
     // Packaged path of a palette file: Resources/AssetRipper/Palettes/<group>/<name>.json.
     static std::string palette_path(const std::string& name,
                                     const std::string& group = DEFAULT_PALETTE_GROUP);

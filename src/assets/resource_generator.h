@@ -46,11 +46,6 @@ public:
     // rename into place and done(); on any failure the Error label is shown and nothing is left
     // at the pack's place.
     eng::Task generate_resource_pack();
-    // Paints one template sheet (8-bit RGBA) from its sheet tile map (the JSON object, member
-    // values in the typed value notation). map_path names the map in warnings. False when a
-    // member cannot be read; tiles numbered outside 0-511 are skipped with a warning.
-    bool paste_sprite(eng::Image& image, const eng::Dictionary& tile_map,
-                      const std::string& map_path = "") const;
     // The sheet's place in the base pack: Assets/ replaced by the pack folder; "" when the path
     // is not below Assets/ or climbs out.
     std::string get_destination_path(const std::string& sheet_path) const;
@@ -59,8 +54,6 @@ public:
     // Loads, paints and writes one listed sheet into pack_root. FAILED (with a warning naming
     // the sheet) when the template, the tile map, the encoding or the write fails.
     SheetResult generate_sheet(const std::string& sheet_path, const std::string& pack_root) const;
-    // The packaged sprite list ("sprites"; missing: empty).
-    static std::vector<std::string> read_sprite_list();
     // The pack description: the packaged template with "version" set to ROM_ASSETS_VERSION,
     // compact, members in alphabetical order, one line break at the end.
     static std::string pack_info_text();

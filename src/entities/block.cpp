@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
 #include "engine/physics/tile_map_layer.h"
+#include "entities/power_up_item.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -106,12 +107,14 @@ eng::Task Block::dispense_step() {
     std::unique_ptr<Node> inst = scene->instantiate();
     auto* item = dynamic_cast<Node2D*>(inst.get());
     Node* parent = item_parent();
-    // The power-up item class (and its rise out of the block) does not exist yet: the "is_item"
-    // mark alone places an item hidden just above the block.
-    if (item && parent && item->has_meta("is_item")) {
+    // Power-up items (or roots marked "is_item") are placed hidden just above the block and
+    // rise out of it by themselves.
+    auto* power_up = dynamic_cast<PowerUpItem*>(item);
+    if (item && parent && (power_up || item->has_meta("is_item"))) {
         item->set_position(get_position() + Vector2(0, -1));
         item->hide();
         parent->add_child(inst.release());
+        if (power_up) power_up->block_dispense_tween();
     } else if (item && parent) {
         const std::string path = scene_path(item_);
         if (path == SPINNING_RED_COIN && has_meta("r_coin_id") && item->has_property("id"))

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include "wav_reader.h"
 
@@ -112,7 +115,14 @@ TEST(SoundAssets, EffectsHaveTheirCharacter) {
 }
 
 TEST(SoundAssets, TunesCarryALoopInsideTheFile) {
-  for (const char* file : {"Title", "Overworld", "OverworldHurry", "RomVerifier"}) {
+  std::vector<std::string> tunes = {"Title", "RomVerifier", "Glintrun", "PSwitch", "Hammer", "Drakmor", "Ending", "Wing"};
+  for (const char* level : {"Overworld", "Underground", "Castle", "Underwater", "Desert", "Snow", "Jungle", "Space",
+                            "Autumn", "Pipeland", "Garden", "Athletic", "Beach", "Bonus", "CoinHeaven", "GhostHouse",
+                            "Mountain", "WispelRace", "Sky", "Volcano", "Airship", "FinalDrakmor"}) {
+    tunes.push_back(level);
+    tunes.push_back(std::string(level) + "Hurry");
+  }
+  for (const std::string& file : tunes) {
     const std::string path = kBgmDir + file + ".wav";
     const TestWav w = load(path);
     expect_playable(w, path);
@@ -120,6 +130,16 @@ TEST(SoundAssets, TunesCarryALoopInsideTheFile) {
     EXPECT_LT(w.loop->first, w.loop->second) << path;
     EXPECT_EQ(w.loop->second + 1, w.samples.size()) << path << ": the loop runs to the end of the file";
     EXPECT_GE(w.samples.size(), 48000u * 8) << path << ": a tune of at least 8 s";
+  }
+  // Jingles end: no loop, and short enough for the waits they fill (death waits 3 s).
+  for (const auto& [file, max_seconds] : std::vector<std::pair<const char*, double>>{
+           {"PlayerDie", 3.0}, {"LevelFinish", 6.0}, {"CastleFinish", 7.0}, {"Hurry", 3.0}, {"WinRace", 3.0},
+           {"LoseRace", 5.0}}) {
+    const std::string path = kBgmDir + file + ".wav";
+    const TestWav w = load(path);
+    expect_playable(w, path);
+    EXPECT_FALSE(w.loop) << path;
+    EXPECT_LE(w.samples.size(), size_t(48000 * max_seconds)) << path;
   }
   // The hurry clip is the same tune played faster.
   EXPECT_LT(load(kBgmDir + "OverworldHurry.wav").samples.size(), load(kBgmDir + "Overworld.wav").samples.size());

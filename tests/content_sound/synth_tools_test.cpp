@@ -169,6 +169,12 @@ TEST(MusicLoop, SmplLoopSkipsTheIntroAndTheLongestRelease) {
   EXPECT_EQ(whole.loop->start, tail);
   EXPECT_EQ(whole.loop->end, 12u * 6000 + tail - 1);
 
+  // A jingle plays once: the song and its last release, and no loop.
+  const RenderedSound once = music(std::string(kSong) + "song A B once\n");
+  EXPECT_EQ(once.samples.size(), 12u * 6000 + tail);
+  EXPECT_FALSE(once.loop);
+  EXPECT_GT(test_peak(once.samples, 4 * 6000, 12 * 6000), 5000);
+
   // The hurry version plays the same steps twice as fast.
   const RenderedSound fast = music(std::string(kSong) + "song A loop B\n", 2.0);
   EXPECT_EQ(fast.loop->start, 4u * 3000 + tail);
@@ -243,6 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"no_song", true, "voice a square\npattern P\n a C4\nend\n", "t.mus:1: the script has no song line"},
         BadScript{"empty_loop", true, "voice a square\npattern P\n a C4\nend\nsong P loop\n",
                   "t.mus:5: nothing follows the loop point"},
+        BadScript{"once_not_last", true, "voice a square\npattern P\n a C4\nend\nsong P once P\n",
+                  "t.mus:5: 'once' must end the song line"},
+        BadScript{"once_looped", true, "voice a square\npattern P\n a C4\nend\nsong P loop P once\n",
+                  "t.mus:5: a song played once has no loop point"},
         BadScript{"tempo_range", true, "tempo 1000\n", "t.mus:1: tempo 1000 is outside 20 to 400"}),
     [](const auto& info) { return std::string(info.param.name); });
 

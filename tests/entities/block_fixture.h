@@ -44,6 +44,11 @@ namespace kestrin::test {
 
 class BlockWorld : public ::testing::Test {
 public:
+    // The block tests' stand-in items come first; worlds of the real items pass their own roots.
+    BlockWorld()
+        : BlockWorld({std::string(KESTRIN_ENTITIES_TEST_DIR) + "/fixtures",
+                      std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures"}) {}
+    explicit BlockWorld(std::vector<std::string> roots) : h(std::move(roots)) {}
     void SetUp() override {
         auto root = std::make_unique<eng::Viewport>();
         root->set_size({256, 240});
@@ -121,8 +126,7 @@ public:
     void press(const std::string& action) { eng::Input::get().action_press(action + "_0"); }
     void tick(int n = 1) { h.step(n); }
 
-    eng::testing::Harness h{{std::string(KESTRIN_ENTITIES_TEST_DIR) + "/fixtures",
-                             std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures"}};
+    eng::testing::Harness h;
     Global* global = nullptr;
     eng::Node* world = nullptr;
     Player* player = nullptr;

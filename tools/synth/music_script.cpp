@@ -162,6 +162,13 @@ MusicScript parse_music(const std::string& text, const std::string& file, double
   bool looped = false;
   for (size_t i = 1; i < song->words.size(); ++i) {
     const std::string& w = song->words[i];
+    if (w == "once") {
+      if (i + 1 != song->words.size()) throw ScriptError(file, sn, "'once' must end the song line");
+      if (looped) throw ScriptError(file, sn, "a song played once has no loop point");
+      if (i == 1) throw ScriptError(file, sn, "the song names no pattern");
+      script.once = true;
+      continue;
+    }
     if (w == "loop") {
       if (looped) throw ScriptError(file, sn, "the song has two loop points");
       looped = true;
@@ -182,14 +189,14 @@ MusicScript parse_music(const std::string& text, const std::string& file, double
     if (script.intro_notes.size() + script.loop_notes.size() > kMaxSongNotes)
       throw ScriptError(file, sn, "the song has more than 1000000 notes");
   }
-  if (!looped) {
+  if (!looped && !script.once) {
     // Without a loop point the whole song repeats.
     script.loop_notes = std::move(script.intro_notes);
     script.intro_notes.clear();
     script.loop_steps = script.intro_steps;
     script.intro_steps = 0;
   }
-  if (script.loop_steps == 0) throw ScriptError(file, sn, "nothing follows the loop point");
+  if (script.loop_steps == 0 && !script.once) throw ScriptError(file, sn, "nothing follows the loop point");
   for (const auto& [name, voice] : voices) script.longest_release = std::max(script.longest_release, voice.tone.release);
   return script;
 }
@@ -209,6 +216,7 @@ RenderedSound render_music(const MusicScript& script) {
   };
   for (const VoicedNote& vn : script.loop_notes) all.push_back(shifted(vn, intro));
   for (const VoicedNote& vn : script.loop_notes) {
+    if (script.once) break;
     if (vn.note.start * kSampleRate < static_cast<double>(tail)) all.push_back(shifted(vn, intro + body));
   }
 
@@ -229,7 +237,7 @@ RenderedSound render_music(const MusicScript& script) {
   mix.resize(static_cast<size_t>(total));
   RenderedSound out;
   out.samples = to_pcm16(mix);
-  out.loop = LoopPoints{static_cast<uint32_t>(intro + tail), static_cast<uint32_t>(intro + body + tail - 1)};
+  if (!script.once) out.loop = LoopPoints{static_cast<uint32_t>(intro + tail), static_cast<uint32_t>(intro + body + tail - 1)};
   return out;
 }
 

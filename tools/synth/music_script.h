@@ -12,6 +12,8 @@
 //                                     join up; every voice of a pattern has the same length
 //   song A A B loop C D             the patterns in order; the song loops back to "loop"
 //                                   (or to its start without one)
+//   song A B once                   a jingle: played through once, then its releases fade
+//                                   out and the file ends, with no loop
 //
 // Each voice is monophonic: a new note cuts the previous one's release. The file holds the
 // intro, the looped part, and as much of the looped part again as the longest release, so
@@ -39,6 +41,7 @@ struct MusicScript {
   std::vector<VoicedNote> intro_notes;  // notes of the intro
   std::vector<VoicedNote> loop_notes;   // one pass of the looped part, timed from its start
   double longest_release = 0.0;    // seconds
+  bool once = false;               // a jingle: all notes in the intro, no loop
 };
 
 // Longest song, intro plus one pass of the loop, in seconds.

@@ -48,11 +48,38 @@ public:
     bool _ui_action(const std::string& action) override;
     void _draw(Canvas& canvas) override;
 
-private:
+protected:
+    // Set by TextEdit: line breaks are text, and "ui_accept" types one instead of submitting.
+    bool multiline_ = false;
     std::string text_;
     int caret_ = 0;
     // Byte offset of a character position.
     size_t byte_at(int column) const;
+};
+
+// TextEdit: several lines of editable text (a LineEdit that keeps line breaks). "ui_accept"
+// breaks the line, "ui_up"/"ui_down" move the caret to the same column of the line above or
+// below, "ui_home"/"ui_end" jump within the line. The view scrolls to keep the caret's line shown.
+class TextEdit : public LineEdit {
+    ENG_CLASS(TextEdit, LineEdit)
+public:
+    static void bind(ClassBuilder<TextEdit>& b);
+    TextEdit();
+    // The caret's line and column (both counted from 0, columns in characters).
+    int get_caret_line() const;
+    int get_caret_line_column() const;
+    // The number of lines (one more than the line breaks).
+    int get_line_count() const;
+
+    Vector2 get_minimum_size() const override;
+    bool _ui_action(const std::string& action) override;
+    void _draw(Canvas& canvas) override;
+
+private:
+    // Character position of the start of a line (clamped to the last line).
+    int line_start(int line) const;
+    int line_length(int line) const;
+    int first_shown_line_ = 0;
 };
 
 }  // namespace eng

@@ -229,6 +229,36 @@ TEST(UiWidgets, LineEditCaretEditingAndSignals) {
     EXPECT_EQ(changed.size(), 5u);
 }
 
+// The multi-line editor keeps line breaks, breaks lines on accept instead of submitting, and
+// keeps the caret's column when moving up and down (clamped on a shorter line).
+TEST(UiWidgets, TextEditBreaksLinesAndMovesBetweenThem) {
+    UiTree t;
+    auto* te = t.add(t.vp, new TextEdit());
+    std::vector<std::string> submitted;
+    te->text_submitted.connect([&](std::string s) { submitted.push_back(s); });
+    te->grab_focus();
+    te->insert_text_at_caret("{\n\t\"a\": 1\n}");  // the tab is dropped like any control character
+    EXPECT_EQ(te->get_text(), "{\n\"a\": 1\n}");
+    EXPECT_EQ(te->get_line_count(), 3);
+    EXPECT_EQ(te->get_caret_line(), 2);
+    Control::ui_action(t.vp, "ui_up");
+    EXPECT_EQ(te->get_caret_line(), 1);
+    EXPECT_EQ(te->get_caret_line_column(), 1);
+    Control::ui_action(t.vp, "ui_end");
+    EXPECT_EQ(te->get_caret_line_column(), 6);
+    Control::ui_action(t.vp, "ui_up");  // line 0 has one character
+    EXPECT_EQ(te->get_caret_line(), 0);
+    EXPECT_EQ(te->get_caret_line_column(), 1);
+    Control::ui_action(t.vp, "ui_up");  // nothing above: the caret stays and focus does not move
+    EXPECT_EQ(te->get_caret_column(), 1);
+    EXPECT_EQ(Control::get_focus_owner(t.vp), te);
+    EXPECT_TRUE(Control::ui_action(t.vp, "ui_accept"));
+    EXPECT_EQ(te->get_text(), "{\n\n\"a\": 1\n}");
+    EXPECT_TRUE(submitted.empty());
+    Control::ui_action(t.vp, "ui_text_backspace");
+    EXPECT_EQ(te->get_text(), "{\n\"a\": 1\n}");
+}
+
 TEST(UiWidgets, SliderProgressAndOptionButton) {
     UiTree t;
     auto* s = t.add(t.vp, new HSlider());
