@@ -538,7 +538,10 @@ Task Player::bounce(bool /*held_at_stomp*/) {
 void Player::add_stomp_combo(bool award_score) {
     Global* g = Global::get();
     if (stomp_combo < 10) {
-        if (award_score && g) g->score += COMBO_VALS()[size_t(stomp_combo)];
+        if (award_score && g) {
+            g->score += COMBO_VALS()[size_t(stomp_combo)];
+            spawn_score_note(COMBO_VALS()[size_t(stomp_combo)]);
+        }
         ++stomp_combo;
         return;
     }
@@ -547,8 +550,10 @@ void Player::add_stomp_combo(bool award_score) {
                     Settings::get_int("difficulty", "inf_lives") != 0;
     if (no_lives) {
         g->score += 10000;
+        spawn_score_note(10000);
     } else {
         g->lives += 1;
+        spawn_one_up_note();
         if (AudioManager* audio = AudioManager::get())
             audio->play_global_sfx("1_up");
         else

@@ -197,6 +197,9 @@ public:
     void time_up() { die(); }
     // After a death: every player small, then (only the first time) the reload by game mode.
     void death_load();
+    // A floating note over the player (ScoreNoteSpawner; the points are added by the caller).
+    void spawn_score_note(int64_t points);
+    void spawn_one_up_note();
     // The power-state node of that name under PowerStates, or null.
     PowerUpState* find_power_state(const std::string& name) const;
     // Index of a power state among PowerStates (its digit in player_power_states), or 0.

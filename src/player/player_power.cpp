@@ -79,14 +79,24 @@ void Player::handle_power_up_states(double delta) {
 
 // ----- Power-ups -----
 
+void Player::spawn_score_note(int64_t points) {
+    // The spawner only shows the note: the player adds its points itself.
+    if (Node* notes = get_node_or_null(NodePath("ScoreNoteSpawner")); notes && notes->has_method("spawn_note"))
+        notes->call("spawn_note", {Variant(points)});
+}
+
+void Player::spawn_one_up_note() {
+    if (Node* notes = get_node_or_null(NodePath("ScoreNoteSpawner")); notes && notes->has_method("spawn_one_up_note"))
+        notes->call("spawn_one_up_note");
+}
+
 void Player::get_power_up(const std::string& power_name, bool give_points) {
     if (is_dead) return;
     Global* g = Global::get();
     if (give_points) {
         if (g) g->score += 1000;
         DiscoLevel::combo_amount += 1;
-        if (Node* notes = get_node_or_null(NodePath("ScoreNoteSpawner")); notes && notes->has_method("spawn_note"))
-            notes->call("spawn_note", {Variant(int64_t(1000))});
+        spawn_score_note(1000);
     }
     play_sfx("power_up");
     PowerUpState* current = power_state_.get();

@@ -349,6 +349,21 @@ TEST_F(Power, FireThrowsAtMostTwoFireballs) {
     EXPECT_EQ(balls().size(), 1u);
 }
 
+// The packaged fireball leaves with the thrower's character and facing.
+TEST_F(Power, ThePackagedFireballTakesTheCharacterAndFacing) {
+    fresh("Fire");
+    player->direction = -1;
+    player->character = "Yarrel";
+    tap("action");
+    Node* ball = nullptr;
+    for (Node* c : world->get_children())
+        if (c->is_class("FireBall")) ball = c;
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->get("direction").as_int(), -1);
+    EXPECT_EQ(ball->get("character").as_string(), "Yarrel");
+    EXPECT_EQ(dynamic_cast<Fire*>(player->get_power_state())->fireball_amount, 1);
+}
+
 TEST_F(Power, AMissingFireballSceneLogsItsPathAndThrowsNothing) {
     fresh("Fire");
     auto* fire = dynamic_cast<Fire*>(player->get_power_state());
