@@ -48,6 +48,8 @@ void start_services(SceneTree& tree) {
     root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
     root->add_child(new AudioManager());
     root->add_child(new SaveManager());
+    // The stopwatch lives in the front end, which this module does not link: made by name.
+    if (auto* speedrun = dynamic_cast<Node*>(ClassDB::create("SpeedrunHandler"))) root->add_child(speedrun);
     root->add_child(make_service<OnScreenControls>("Scenes/Prefabs/OnScreenControls"))->set_name("OnScreenControls");
     root->add_child(make_service<Settings>("Scenes/Prefabs/Settings"))->set_name("Settings");
     root->add_child(new DiscordManager());

@@ -10,7 +10,7 @@ class SceneTree;
 
 namespace kestrin {
 
-// Creates Global, AudioManager, SaveManager, OnScreenControls, Settings and the service hooks under the tree's root, in that
+// Creates Global, AudioManager, SaveManager, SpeedrunHandler (when linked), OnScreenControls, Settings and the service hooks under the tree's root, in that
 // order; each runs its start-up steps as it enters the tree.
 void start_services(eng::SceneTree& tree);
 // Loads the game's actions and their default bindings from the packaged InputMap.json;

@@ -7,6 +7,8 @@
 #include "engine/input/input.h"
 #include "engine/io/translation.h"
 #include "entities/key_item.h"
+#include "engine/ui/label.h"
+#include "frontend/speedrun_handler.h"
 
 namespace kestrin {
 
@@ -99,6 +101,7 @@ void GameHUD::_process(double delta) {
     }
     handle_main_hud();
     handle_modern_hud();
+    if (SpeedrunHandler::show_timer) handle_speedrun_timer();
     handle_pausing();
 }
 
@@ -142,6 +145,36 @@ void GameHUD::handle_modern_hud() {
     set_text("ModernTime", no_clock ? "\xE2\x8F\xB2---" : "\xE2\x8F\xB2" + padded(g->time, 3));
     set_visible_of("%ModernKeyCount", KeyItem::total_collected > 0);
     set_text("ModernKeyAmount", "*" + padded(KeyItem::total_collected, 2));
+}
+
+void GameHUD::handle_speedrun_timer() {
+    Global* g = Global::get();
+    using SR = SpeedrunHandler;
+    set_visible_of("%Time", false);
+    set_visible_of("%Stopwatch", true);
+    set_visible_of("%IGT", true);
+    bool timed = g->current_game_mode == Global::MARATHON || g->current_game_mode == Global::MARATHON_PRACTICE;
+    bool igt_shown = timed && players_exist();
+    std::string igt = "\xE2\x8F\xB2" + padded(g->time, 3);
+    for (const char* name : {"IGT", "ModernIGT"}) {
+        set_text(name, igt);
+        if (Node* n = get_node_or_null(NodePath(std::string("%") + name)); n && n->has_property("modulate"))
+            n->set("modulate", eng::Color(1, 1, 1, igt_shown ? 1 : 0));
+    }
+    set_visible_of("%ModernIGT", igt_shown);
+    std::string watch = SR::time_string(SR::timer);
+    set_text("Stopwatch", watch);
+    set_text("ModernTime", "\xE2\x8F\xB2" + watch);
+    bool pb_shown = SR::best_time > 0 && (SR::timer > 0 || g->current_level.is_valid());
+    bool behind = SR::timer > SR::best_time;
+    std::string diff = (behind ? "+" : "-") + SR::time_string(SR::timer - SR::best_time);
+    eng::Color colour = behind ? eng::Color(1, 0, 0, 1) : eng::Color(0, 1, 0, 1);
+    for (const char* name : {"PB", "ModernPB"}) {
+        set_visible_of((std::string("%") + name).c_str(), pb_shown);
+        set_text(name, diff);
+        if (auto* label = dynamic_cast<eng::Label*>(get_node_or_null(NodePath(std::string("%") + name))))
+            label->add_theme_color_override("font_color", colour);
+    }
 }
 
 void GameHUD::on_timeout() {

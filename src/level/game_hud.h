@@ -34,6 +34,9 @@ public:
     void activate_pause_menu();
     void handle_main_hud();
     void handle_modern_hud();
+    // While the stopwatch is shown: the stopwatch in place of the clock, the level clock beside
+    // it in the timed modes, and the difference to the best time.
+    void handle_speedrun_timer();
     void handle_pausing();
 
     // The texts of the classic layout.

@@ -6,10 +6,9 @@
 #include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
-#include "engine/io/resource_loader.h"
 #include "engine/platform/random.h"
-#include "engine/scene/packed_scene.h"
 #include "frontend/challenge_mode_handler.h"
+#include "frontend/speedrun_handler.h"
 #include "level/checkpoint.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
@@ -112,7 +111,7 @@ void Level::enter_level() {
     }
     g->current_level = this;
     update_theme();
-    // The stopwatch and the ghost run come with the timed modes.
+    SpeedrunHandler::level_entered(first_load);
     if (can_set_time) {
         can_set_time = false;
         g->time = time_limit;
@@ -122,6 +121,7 @@ void Level::enter_level() {
         g->can_time_tick = true;
         g->level_num = level_id;
         g->world_num = world_id;
+        if (Node* ghost = g->player_ghost.get(); ghost && ghost->has_property("idx")) ghost->set("idx", 0);
     } else {
         level_id = g->level_num;
         world_id = g->world_num;
@@ -170,20 +170,6 @@ void Level::update_next_level_info() {
     LevelTransition::level_to_transition_to = next_level_file_path;
 }
 
-// Until the between-level card is packaged, scene changes that would pass through it open
-// their destination directly.
-static void go_through_card(Global* g) {
-    const std::string card = "Scenes/Levels/LevelTransition";
-    if (ResourceLoader::exists(PackedScene::file_of(card))) {
-        g->transition_to_scene(card);
-        return;
-    }
-    // What the card would do on its way: end the death's hold on the game.
-    g->death_load = false;
-    if (g->get_tree()) g->get_tree()->set_pause(false);
-    g->transition_to_scene(LevelTransition::level_to_transition_to);
-}
-
 void Level::transition_to_next_level() {
     Global* g = Global::get();
     if (!g) return;
@@ -203,7 +189,7 @@ void Level::transition_to_next_level() {
     LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
     first_load = true;
     if (SaveManager* sm = SaveManager::get()) sm->write_save(g->current_campaign);
-    go_through_card(g);
+    g->transition_to_scene(LevelTransition::SCENE);
     Checkpoint::passed_checkpoints.clear();
 }
 
@@ -217,7 +203,7 @@ void Level::reload_level() {
         g->transition_to_scene(LevelTransition::level_to_transition_to);
         return;
     }
-    go_through_card(g);
+    g->transition_to_scene(LevelTransition::SCENE);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,7 +72,7 @@ public:
             const std::string& n = c->get_name();
             if (n != "Global" && n != "Wrapper" && n != "SaveManager" && n != "Settings" &&
                 n != "DiscordManager" && n != "GameBananaManager" && n != "AudioManager" &&
-                n != "OnScreenControls")
+                n != "OnScreenControls" && n != "SpeedrunHandler")
                 return c;
         }
         return nullptr;

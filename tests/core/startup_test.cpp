@@ -153,9 +153,9 @@ TEST_F(Startup, TransitionCompletesWhilePausedAndFakeTransitionWaitsForUnpause) 
     boot();
     h.step(2);
     h.tree().set_pause(true);
-    global->transition_to_scene("Scenes/Levels/TitleScreen");
+    global->transition_to_scene("Scenes/Levels/RomVerifier");
     h.step(30);
-    EXPECT_EQ(screen(), "TitleScreen");
+    EXPECT_EQ(screen(), "RomVerifier");
     EXPECT_TRUE(h.tree().is_paused());
     bool done = false;
     auto fake = [&]() -> Task {
@@ -198,7 +198,7 @@ TEST_F(Startup, ScreenshotHasTheGameViewportsSize) {
 }
 
 TEST_F(Startup, SceneStartedOnItsOwnKeepsGlobalAtTheRoot) {
-    boot("Scenes/Levels/TitleScreen");
+    boot("Scenes/Levels/RomVerifier");
     h.step(3);
     EXPECT_FALSE(global->game_viewport.is_valid());
     EXPECT_EQ(global->get_parent(), h.tree().get_root());

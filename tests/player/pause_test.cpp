@@ -42,13 +42,12 @@ TEST_F(Pause, OpensOnPauseMovesWithinItsListAndResumes) {
     ASSERT_TRUE(panel->active);
     tap("ui_up");
     EXPECT_EQ(panel->selected_index, 0);
-    for (int i = 0; i < 4; ++i) tap("ui_down");
-    EXPECT_EQ(panel->selected_index, 2);
+    for (int i = 0; i < 5; ++i) tap("ui_down");
+    EXPECT_EQ(panel->selected_index, 3);
     auto* cursor = panel->get_node_as<Control>(NodePath("Control/Cursor"));
     auto* quit = panel->get_node_as<Control>(NodePath("Panel/Options/Quit"));
     EXPECT_EQ(cursor->get_global_position(), quit->get_global_position() + Vector2(-10, 4));
-    tap("ui_up");
-    tap("ui_up");
+    for (int i = 0; i < 3; ++i) tap("ui_up");
     tap("ui_accept");  // resume
     EXPECT_FALSE(panel->is_visible());
     EXPECT_EQ(panel->selected_index, 0);

@@ -1,0 +1,117 @@
+// The tile menu's pieces in the editor scene: the menu key, the tabs, the key-binding popup,
+// the stacked entries of a scroller, and the text validator.
+#include "editor/editor_panels.h"
+#include "editor/editor_tile_selector.h"
+#include "editor_fixture.h"
+#include "engine/ui/line_edit.h"
+
+namespace kestrin::testing {
+namespace {
+
+using EditorPanels = EditorWorld;
+
+void tap(EditorWorld& w, const std::string& action) {
+    w.press(action);
+    w.tick();
+    w.release(action);
+    w.tick();
+}
+
+TEST_F(EditorPanels, MenuKeyTabsAndTheKeyBindingView) {
+    eng::Node* menu = editor->find_child("TileMenu");
+    ASSERT_NE(menu, nullptr);
+    tap(*this, "editor_open_menu");
+    EXPECT_EQ(editor->current_state, LevelEditor::TILE_MENU);
+    EXPECT_TRUE(menu->get("visible").as_bool());
+
+    // The first-pick tab shows the palette; choosing the other shows its panel instead.
+    auto* tiles_tab = dynamic_cast<EditorTab*>(editor->find_child("TilesTab"));
+    auto* level_tab = dynamic_cast<EditorTab*>(editor->find_child("LevelTab"));
+    ASSERT_NE(tiles_tab, nullptr);
+    ASSERT_NE(level_tab, nullptr);
+    eng::Node* palette = editor->find_child("Palette");
+    eng::Node* settings = editor->find_child("Settings");
+    EXPECT_EQ(EditorTab::current_tab.get(), tiles_tab);
+    EXPECT_TRUE(palette->get("visible").as_bool());
+    EXPECT_FALSE(settings->get("visible").as_bool());
+    level_tab->tab_clicked();
+    EXPECT_FALSE(palette->get("visible").as_bool());
+    EXPECT_TRUE(settings->get("visible").as_bool());
+    EXPECT_FALSE(tiles_tab->get_node_or_null(eng::NodePath("Selected"))->get("visible").as_bool());
+    EXPECT_TRUE(level_tab->get_node_or_null(eng::NodePath("Selected"))->get("visible").as_bool());
+
+    // The keys button opens the binding view; the menu key closes it, 0.1 s later the tile
+    // menu is back, and the menu key then closes that.
+    auto* keys = dynamic_cast<EditorPopupPanel*>(editor->find_child("KeyBindings"));
+    ASSERT_NE(keys, nullptr);
+    editor->find_child("Keys")->call("press");
+    EXPECT_EQ(editor->current_state, LevelEditor::SAVE_MENU);
+    EXPECT_TRUE(keys->active);
+    press("editor_open_menu");
+    tick();
+    release("editor_open_menu");
+    EXPECT_FALSE(keys->active);
+    EXPECT_EQ(editor->current_state, LevelEditor::SAVE_MENU);
+    tick(8);
+    EXPECT_EQ(editor->current_state, LevelEditor::TILE_MENU);
+    tap(*this, "editor_open_menu");
+    EXPECT_EQ(editor->current_state, LevelEditor::IDLE);
+    EXPECT_FALSE(menu->get("visible").as_bool());
+}
+
+TEST_F(EditorPanels, AnEntryShowsItsNameWhileTheMouseIsOverIt) {
+    auto* brick = dynamic_cast<EditorTileSelector*>(editor->find_child("Brick"));
+    ASSERT_NE(brick, nullptr);
+    eng::Node* panel = brick->get_node_or_null(eng::NodePath("NamePanel"));
+    ASSERT_NE(panel, nullptr);
+    auto over = [&](const eng::Vector2& at) {
+        eng::InputEventMouseMotion motion;
+        motion.position = at;
+        eng::Input::get().parse_input_event(motion);
+        tick();
+    };
+    tap(*this, "editor_open_menu");
+    over(brick->get_global_rect().position + eng::Vector2(3, 3));
+    EXPECT_TRUE(brick->mouse_hovered);
+    EXPECT_TRUE(panel->get("visible").as_bool());
+    EXPECT_EQ(brick->find_child("NameLabel", true, false)->get("text").as_string(), "Brick");
+    over({1, 230});
+    EXPECT_FALSE(brick->mouse_hovered);
+    EXPECT_FALSE(panel->get("visible").as_bool());
+}
+
+TEST_F(EditorPanels, ScrollerShowsOneEntryAndStopsAtItsEnds) {
+    auto* scroller = dynamic_cast<EditorSelectorScroller*>(editor->find_child("NoteBlocks"));
+    ASSERT_NE(scroller, nullptr);
+    const auto entries = scroller->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0]->is_visible());
+    EXPECT_FALSE(entries[1]->is_visible());
+    scroller->scroll(1);
+    EXPECT_EQ(scroller->selected_index, 1);
+    EXPECT_TRUE(entries[1]->is_visible());
+    EXPECT_TRUE(entries[1]->mouse_hovered);
+    scroller->scroll(1);
+    EXPECT_EQ(scroller->selected_index, 1) << "the last entry stays";
+    scroller->scroll(-1);
+    scroller->scroll(-1);
+    EXPECT_EQ(scroller->selected_index, 0);
+}
+
+TEST_F(EditorPanels, TextValidatorKeepsWhatTheFontCanDraw) {
+    auto* field = new eng::LineEdit();
+    editor->add_child(field);
+    auto* validator = new TextValidator();
+    validator->node_to_validate = field;
+    editor->add_child(validator);
+    field->insert_text_at_caret("go, go!");
+    EXPECT_EQ(field->get_text(), "GO, GO!");
+    field->set_text("");
+    field->insert_text_at_caret(
+        "a\xE2\x98\x83"
+        "b");  // a snowman between two letters
+    EXPECT_EQ(field->get_text(), "A B");
+}
+
+}  // namespace
+}  // namespace kestrin::testing

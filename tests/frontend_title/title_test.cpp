@@ -1,0 +1,241 @@
+#include "engine/audio/audio_stream_player.h"
+#include "engine/ui/label.h"
+#include "frontend/character_select.h"
+#include "level/level_transition.h"
+#include "title_fixture.h"
+
+using namespace eng;
+
+namespace kestrin::test {
+
+// Stands in for the settings screen: counts openings; the test closes it.
+class SettingsProbe : public eng::Control {
+    ENG_CLASS(SettingsProbe, eng::Control)
+public:
+    static void bind(eng::ClassBuilder<SettingsProbe>& b) {
+        b.method("open", &SettingsProbe::open);
+        b.signal("closed", &SettingsProbe::closed);
+    }
+    eng::Signal<> closed;
+    int opened = 0;
+    void open() { ++opened; }
+};
+ENG_REGISTER(SettingsProbe)
+
+namespace {
+
+using Title = TitleWorld;
+
+// The title takes over the run as it enters: saves are written from now on, the mode is none,
+// the campaign is the stored one; leaving clears the title flag.
+TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
+    global->debugged_in = true;
+    global->current_game_mode = Global::MARATHON;
+    write_save("KTR1", {{"World", 3}, {"Level", 2}, {"Score", 0}});
+    open_title();
+    EXPECT_TRUE(global->in_title_screen);
+    EXPECT_FALSE(global->debugged_in);
+    EXPECT_EQ(global->current_game_mode, Global::NONE);
+    EXPECT_EQ(global->current_room, Global::TITLE_SCREEN);
+    EXPECT_EQ(global->current_level.get(), nullptr);
+    EXPECT_EQ(global->world_num, 3);  // the save's world themes the view
+    EXPECT_EQ(global->get_level_theme(), "Snow");
+    EXPECT_FALSE(global->can_time_tick);
+
+    // The cursor follows the active list's selected label.
+    auto* cursor = title->get_node_as<Control>(NodePath("Cursor"));
+    auto* play = list("Options1")->option_at(0);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(cursor->get_global_position(), play->get_global_position() + Vector2(-8, 4));
+
+    tap("ui_accept");  // PLAY
+    h.step();
+    tap("ui_accept");  // the campaign carousel stands on the save's campaign
+    EXPECT_FALSE(list("Options1")->is_visible());
+    EXPECT_TRUE(list("Options2")->is_visible());
+    tap("ui_accept");  // STORY MODE
+    TitleScreenOptions* story = list("StoryMode/StoryOptions");
+    EXPECT_TRUE(story->is_visible());
+    EXPECT_EQ(story->selected_index, 1);  // a save that has gone somewhere: continue
+    EXPECT_EQ(title->get_node_as<Label>(NodePath("StoryMode/StoryOptions/HighScore"))->get_text(), "TOP- 000000");
+    tap("ui_up");
+    tap("ui_accept");  // NEW GAME, then the second character
+    auto* picker = title->get_node_as<CharacterSelect>(NodePath("StoryMode/NewUnbeatenGame/NoBeatenCharSelect"));
+    ASSERT_TRUE(picker->is_visible());
+    h.step();
+    tap("ui_right");
+    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "Yarrel");
+    tap("ui_accept");  // fresh stats from 1-1
+    EXPECT_EQ(global->get_player_characters()[0], 1);
+    EXPECT_TRUE(reach_screen("1-1"));
+    EXPECT_TRUE(saw_card);
+    EXPECT_EQ(global->current_game_mode, Global::CAMPAIGN);
+    EXPECT_EQ(global->world_num, 1);
+    EXPECT_EQ(global->level_num, 1);
+    EXPECT_EQ(global->lives, 3);
+    EXPECT_FALSE(global->in_title_screen);
+}
+
+// Choices that lead to screens or levels the game does not hold yet are reported by name and
+// leave the player on the title with the list taking input again.
+TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
+    write_save("KTR1", {{"World", 5}, {"Level", 3}, {"Score", 1200}});
+    open_title();
+    title->campaign_selected();
+    h.step(2);
+    title->open_story_options();
+    h.step(2);
+    TitleScreenOptions* story = list("StoryMode/StoryOptions");
+    EXPECT_EQ(story->selected_index, 1);
+    tap("ui_accept");  // CONTINUE at 5-3, which is not packaged
+    h.step();
+    tap("ui_accept");  // the stored character
+    h.step(60);
+    EXPECT_EQ(screen(), "TitleScreen");
+    EXPECT_TRUE(shown("Scenes/Levels/KTR1/World5/5-3")) << "the missing level is named";
+    EXPECT_EQ(global->current_game_mode, Global::NONE);
+    EXPECT_TRUE(story->active);
+    EXPECT_EQ(title->active_options.get(), story);
+
+    struct Case {
+        const char* op;
+        const char* message;
+    };
+    for (const Case c : {Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
+                         Case{"open_options", "settings screen"}, Case{"challenge_hunt_selected", "that choice"}}) {
+        SCOPED_TRACE(c.op);
+        story->active = false;  // as when the option was chosen
+        title->call(c.op);
+        h.step(30);
+        EXPECT_EQ(screen(), "TitleScreen");
+        EXPECT_TRUE(story->active);
+        EXPECT_TRUE(shown(c.message));
+        EXPECT_EQ(global->current_game_mode, Global::NONE);
+    }
+}
+
+// A save at a world the campaign lacks is clamped when the title is ready and again when a
+// list opens.
+TEST_F(Title, WorldsBeyondTheCampaignAreClamped) {
+    write_save("KTR1", {{"World", 13}, {"Level", 2}});
+    open_title();
+    EXPECT_EQ(global->world_num, 8);
+    EXPECT_EQ(global->get_level_theme(), Level::WORLD_THEMES("KTR1", 8));
+    global->world_num = 11;
+    list("Options1")->open();
+    EXPECT_EQ(global->world_num, 8);
+}
+
+// The same campaign keeps the run as it stands; another campaign loads its own save and the
+// fourth campaign gets the stripped menu.
+TEST_F(Title, CampaignChoiceReloadsOnlyAnotherCampaign) {
+    write_save("KTRNOX", {{"World", 2}, {"Score", 4000}});
+    open_title();
+    global->score = 777;
+    title->campaign_selected();
+    h.step(2);
+    EXPECT_EQ(global->score, 777);
+    EXPECT_TRUE(list("Options2")->is_visible());
+
+    list("Options2")->close();
+    global->current_campaign = "KTRNOX";
+    title->campaign_selected();
+    h.step(2);
+    EXPECT_EQ(global->score, 4000);
+    EXPECT_EQ(global->world_num, 2);
+    EXPECT_EQ(title->last_campaign, "KTRNOX");
+    EXPECT_EQ(global->get_theme_time(), "Night");
+    EXPECT_TRUE(list("Options2Stripped")->is_visible());
+    EXPECT_FALSE(list("Options2")->is_visible());
+    // Back from its story options returns to the stripped menu.
+    tap("ui_accept");
+    EXPECT_FALSE(list("Options2Stripped")->is_visible());
+    tap("ui_back");
+    h.step();
+    EXPECT_TRUE(list("Options2Stripped")->active);
+    EXPECT_FALSE(list("Options2")->is_visible());
+}
+
+// The cursor keeps to the visible options; back leaves only a list that may be left.
+TEST_F(Title, CursorKeepsToVisibleOptions) {
+    open_title();
+    TitleScreenOptions* more = list("ExtraOptions");
+    struct Case {
+        int hidden;  // options hidden from the end
+        int downs;
+        int want;
+    };
+    for (const Case c : {Case{0, 1, 1}, Case{0, 5, 2}, Case{2, 1, 0}, Case{1, 3, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.hidden << " hidden, " << c.downs << " downs");
+        for (int i = 0; i < 3; ++i) more->option_at(i)->set_visible(i < 3 - c.hidden);
+        list("Options1")->close();
+        more->selected_index = 0;
+        more->open();
+        h.step();
+        for (int i = 0; i < c.downs; ++i) tap("ui_down");
+        EXPECT_EQ(more->selected_index, c.want);
+        more->close();
+    }
+    TitleScreenOptions* first = list("Options1");
+    first->open();
+    h.step();
+    tap("ui_back");
+    EXPECT_TRUE(first->is_visible());
+    EXPECT_TRUE(first->active);
+    bool closed = false;
+    more->closed.connect([&] { closed = true; });
+    more->open();
+    h.step();
+    tap("ui_back");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(more->is_visible());
+}
+
+// An achievement unlocked since the last announcement holds the menu music back for a while,
+// and is announced only once.
+TEST_F(Title, NewAchievementIsAnnouncedOnceAndHoldsTheMusic) {
+    global->achievements[Global::KTR1_CLEAR] = '1';
+    open_title();
+    EXPECT_TRUE(title->has_achievements_to_unlock);
+    EXPECT_EQ(AchievementMenu::unlocked_achievements, global->achievements);
+    auto* bgm = title->get_node_as<AudioStreamPlayer>(NodePath("BGM"));
+    auto* stars = title->get_node_as<Control>(NodePath("AchievementStars"));
+    EXPECT_TRUE(stars->is_visible());
+    EXPECT_TRUE(stars->get_child(0)->get("visible").as_bool());
+    EXPECT_FALSE(stars->get_child(1)->get("visible").as_bool());
+    EXPECT_EQ(stars->get_position(), Vector2(96, 12));
+    h.step(60);
+    EXPECT_FALSE(bgm->is_playing());
+    h.step(150);
+    EXPECT_FALSE(title->has_achievements_to_unlock);
+    EXPECT_TRUE(bgm->is_playing());
+
+    open_title();
+    EXPECT_FALSE(title->has_achievements_to_unlock);
+    h.step(2);
+    EXPECT_TRUE(title->get_node_as<AudioStreamPlayer>(NodePath("BGM"))->is_playing());
+}
+
+// The settings screen holds the first list's input (and the cursor) until it is closed.
+TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
+    open_title();
+    auto* probe = new SettingsProbe();
+    probe->set_name("SettingsMenu");
+    title->add_child(probe);
+    tap("ui_down");
+    tap("ui_accept");  // SETTINGS
+    EXPECT_EQ(probe->opened, 1);
+    TitleScreenOptions* first = list("Options1");
+    h.step(5);
+    EXPECT_FALSE(first->active);
+    EXPECT_FALSE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
+    tap("ui_accept");
+    EXPECT_EQ(probe->opened, 1);
+    probe->closed.emit();
+    h.step(2);
+    EXPECT_TRUE(first->active);
+    EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
+}
+
+}  // namespace
+}  // namespace kestrin::test
