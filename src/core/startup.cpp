@@ -13,6 +13,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/io/resource_loader.h"
+#include "engine/io/translation.h"
 #include "engine/render/font.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/control.h"
@@ -44,6 +45,9 @@ std::string load_input_map() {
 void start_services(SceneTree& tree) {
     // Labels without a font of their own use the shared interface font, which follows the packs.
     Control::set_default_font(font_main());
+    // Texts by key, before any screen asks for one (the settings pick the locale later).
+    translations().clear();
+    load_translations();
     Node* root = tree.get_root();
     root->add_child(make_service<Global>("Scenes/Prefabs/Global"))->set_name("Global");
     root->add_child(new AudioManager());

@@ -2,6 +2,7 @@
 
 #include "../engine/temp_dir.h"
 #include "editor/entity_id_map.h"
+#include "editor/level_digits.h"
 #include "engine/io/files.h"
 #include "log_capture.h"
 #include "test_map.h"
@@ -74,7 +75,7 @@ TEST(EntityIDMap, WriterMatchesPackagedFile) {
     EXPECT_EQ(map.find("AA")->scene, "Scenes/Prefabs/Entities/Player");
     // Ids are 0, 1, 2, ... in order, so the update from the same list changes nothing.
     for (size_t i = 0; i < map.size(); ++i)
-        EXPECT_EQ(map.entries()[i].id, std::string("A") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i]);
+        EXPECT_EQ(map.entries()[i].id, encode_two_digits(int64_t(i)));
     EXPECT_EQ(map.to_json(), *text);
 }
 

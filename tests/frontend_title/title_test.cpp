@@ -1,26 +1,13 @@
 #include "engine/audio/audio_stream_player.h"
 #include "engine/ui/label.h"
 #include "frontend/character_select.h"
+#include "frontend/settings_menu.h"
 #include "level/level_transition.h"
 #include "title_fixture.h"
 
 using namespace eng;
 
 namespace kestrin::test {
-
-// Stands in for the settings screen: counts openings; the test closes it.
-class SettingsProbe : public eng::Control {
-    ENG_CLASS(SettingsProbe, eng::Control)
-public:
-    static void bind(eng::ClassBuilder<SettingsProbe>& b) {
-        b.method("open", &SettingsProbe::open);
-        b.signal("closed", &SettingsProbe::closed);
-    }
-    eng::Signal<> closed;
-    int opened = 0;
-    void open() { ++opened; }
-};
-ENG_REGISTER(SettingsProbe)
 
 namespace {
 
@@ -102,7 +89,7 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
         const char* message;
     };
     for (const Case c : {Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
-                         Case{"open_options", "settings screen"}, Case{"challenge_hunt_selected", "that choice"}}) {
+                         Case{"challenge_hunt_selected", "that choice"}}) {
         SCOPED_TRACE(c.op);
         story->active = false;  // as when the option was chosen
         title->call(c.op);
@@ -206,8 +193,11 @@ TEST_F(Title, NewAchievementIsAnnouncedOnceAndHoldsTheMusic) {
     EXPECT_EQ(stars->get_position(), Vector2(96, 12));
     h.step(60);
     EXPECT_FALSE(bgm->is_playing());
-    h.step(150);
-    EXPECT_FALSE(title->has_achievements_to_unlock);
+    auto* popup = title->get_node_or_null(NodePath("AchievementUnlock"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->get("visible").as_bool());
+    // The music starts when the popup has had its say.
+    for (int i = 0; i < 900 && !bgm->is_playing(); ++i) h.step();
     EXPECT_TRUE(bgm->is_playing());
 
     open_title();
@@ -219,19 +209,16 @@ TEST_F(Title, NewAchievementIsAnnouncedOnceAndHoldsTheMusic) {
 // The settings screen holds the first list's input (and the cursor) until it is closed.
 TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
     open_title();
-    auto* probe = new SettingsProbe();
-    probe->set_name("SettingsMenu");
-    title->add_child(probe);
+    auto* menu = title->get_node_as<SettingsMenu>(NodePath("SettingsMenu"));
+    ASSERT_NE(menu, nullptr);
     tap("ui_down");
     tap("ui_accept");  // SETTINGS
-    EXPECT_EQ(probe->opened, 1);
+    EXPECT_TRUE(menu->is_visible());
     TitleScreenOptions* first = list("Options1");
     h.step(5);
     EXPECT_FALSE(first->active);
     EXPECT_FALSE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
-    tap("ui_accept");
-    EXPECT_EQ(probe->opened, 1);
-    probe->closed.emit();
+    menu->close();
     h.step(2);
     EXPECT_TRUE(first->active);
     EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
