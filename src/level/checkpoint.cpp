@@ -21,6 +21,7 @@ ENG_REGISTER(Checkpoint)
 void Checkpoint::bind(ClassBuilder<Checkpoint>& b) {
     b.property("nodes_to_delete", &Checkpoint::nodes_to_delete);
     b.property("optional", &Checkpoint::optional);
+    b.property("passed", &Checkpoint::passed).storage = false;
     b.signal("crossed", &Checkpoint::crossed, {"player"});
     b.signal("respawned", &Checkpoint::respawned);
     b.method("get_id", &Checkpoint::get_id);

@@ -1,6 +1,8 @@
 // Launchers and hazards: spring and bumper strengths, the trampoline's hold and release, the
 // wind's conditions, the burner's burning window, the cannon's directions and limits, and the
 // spike ball's rolling and breaking.
+#include "core/settings.h"
+#include "level/checkpoint.h"
 #include "core/audio_manager.h"
 #include "engine/core/timer.h"
 #include "engine/physics/collision_object_2d.h"
@@ -404,6 +406,23 @@ TEST_F(GadgetTest, TheCheckpointFlagTurnsToThePassedFlagAfterItsWave) {
         tick();
     }
     EXPECT_EQ(CheckpointFlag::flag_document(1), "Assets/Sprites/Players/Yarrel/CheckpointFlag.json");
+
+    // The packaged flag checkpoint: crossing it waves the flag and raises the passed one.
+    Settings::get()->set_setting("difficulty", "checkpoint_style", 1);
+    global->current_game_mode = Global::CAMPAIGN;
+    cell_floor(-4, 20);
+    auto* flag = place<Checkpoint>("Gadgets/CheckpointFlag", {64, 0});
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(flag->is_flag());
+    auto* activated = flag->get_node_as<CanvasItem>(NodePath("Activated"));
+    EXPECT_FALSE(activated->is_visible());
+    spawn({40, 0});
+    player->set_position({64, 0});
+    tick(40);
+    EXPECT_TRUE(flag->passed);
+    EXPECT_TRUE(activated->is_visible());
+    Settings::get()->set_setting("difficulty", "checkpoint_style", 0);
+    global->current_game_mode = Global::NONE;
     EXPECT_EQ(CheckpointFlag::flag_document(7), "");  // a custom character keeps the scene's flag
 }
 
