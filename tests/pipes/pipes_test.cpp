@@ -307,5 +307,27 @@ TEST_F(Pipes, AWarpZoneSetsItsPipesWorldsWhenActivated) {
     }
 }
 
+TEST_F(Pipes, TheCameraStopsBeforeAWarpZoneUnlessItLooksPastItAlready) {
+    for (auto [marker_x, engages] : {std::pair{1000, true}, std::pair{-500, false}}) {
+        SCOPED_TRACE(marker_x);
+        SetUp();
+        make_level();
+        cell_floor(-40, 120);
+        spawn({0, 0});
+        tick(3);
+        auto* stop = world->add_child(new WarpZoneCameraLimit());
+        stop->set_position({double(marker_x), 0});
+        tick();
+        stop->enter_screen();
+        tick();
+        EXPECT_EQ(Player::camera_right_limit, engages ? marker_x : 999999);
+        // Walking up to the marker gives the screen its old limit back.
+        player->set_global_position({marker_x - 10.0, 0});
+        tick();
+        EXPECT_EQ(Player::camera_right_limit, 999999);
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace kestrin::test
