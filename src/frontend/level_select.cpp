@@ -148,7 +148,7 @@ bool LevelSelect::icon_cell(int world, int level, bool& night, Vector2& cell) co
 
 Control* LevelSelect::slot(int index) const {
     Node* slots = get_node_or_null(NodePath("Slots"));
-    if (!slots || index < 0 || size_t(index) >= slots->get_child_count()) return nullptr;
+    if (!slots || index < 0 || index >= int(slots->get_child_count())) return nullptr;
     return dynamic_cast<Control*>(slots->get_child(index));
 }
 
@@ -199,6 +199,7 @@ void LevelSelect::open() {
     layout_slots();
     update_best_times();
     update_score();
+    picker_art::highlight_slot(get_node_or_null(NodePath("Slots")), selected_level);
     show();
     if (Control* s = slot(selected_level)) s->grab_focus();
     start(start_input(++open_generation_));
@@ -287,6 +288,7 @@ void LevelSelect::layout_slots() {
 
 void LevelSelect::slot_selected(int index) {
     selected_level = std::clamp(index, 0, 3);
+    picker_art::highlight_slot(get_node_or_null(NodePath("Slots")), selected_level);
     update_best_times();
     update_score();
     play_menu_move();

@@ -63,6 +63,13 @@ void merge_into(Variant& field, const Variant& value) {
     for (size_t i = 0; i < src.size(); ++i) merge_into(target[src.key_at(i)], src.value_at(i));
 }
 
+void highlight_slot(Node* slots, int index) {
+    if (!slots) return;
+    const auto children = slots->get_children();
+    for (size_t i = 0; i < children.size(); ++i)
+        if (Node* h = children[i]->find_child("Highlight", false, false)) h->set("visible", int(i) == index);
+}
+
 void show_child(Node* n, const char* name, bool visible) {
     if (Node* c = n ? n->find_child(name, true, false) : nullptr) c->set("visible", visible);
 }

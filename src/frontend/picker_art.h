@@ -36,6 +36,8 @@ void start_particles_later(eng::Node* root);
 // Lays value over field: dictionaries are merged key by key (recursively for nested ones);
 // anything else replaces the field.
 void merge_into(eng::Variant& field, const eng::Variant& value);
+// Shows the "Highlight" of the slot at index among the children of slots, and hides the others.
+void highlight_slot(eng::Node* slots, int index);
 // Shows or hides a child by name (searched in the whole subtree of n).
 void show_child(eng::Node* n, const char* name, bool visible);
 

@@ -131,6 +131,7 @@ Task WorldSelect::start_input(int generation) {
     Control* target = slot(selected_world);
     if (!target || !target->is_visible()) selected_world = 0, target = slot(0);
     if (target) target->grab_focus();
+    picker_art::highlight_slot(get_node_or_null(NodePath("Slots")), selected_world);
     active = true;
 }
 
@@ -229,6 +230,7 @@ void WorldSelect::layout() {
 
 void WorldSelect::slot_focused(int index) {
     selected_world = index;
+    picker_art::highlight_slot(get_node_or_null(NodePath("Slots")), index);
     play_menu_move();
 }
 
