@@ -4,6 +4,7 @@
 
 #include "frontend/level_select.h"
 #include "frontend/marathon_panels.h"
+#include "frontend/picker_art.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/world_select.h"
 #include "level/disco_level.h"
@@ -112,6 +113,18 @@ TEST(PickerRules, ThemeCellsAndLevelIcons) {
     EXPECT_EQ(entry("KTRQ", 3, 1), eng::Variant(eng::Array{"day", eng::Array{3, 0}}));
     EXPECT_EQ(entry("KTRNOX", 1, 2), eng::Variant(eng::Array{"night", eng::Array{0, 4}}));
     EXPECT_EQ(icons.get("KTRVX").as_array().size(), 13u);
+}
+
+// A pack's icon document merges its rows into the table key by key and replaces the rest.
+TEST(PickerRules, IconDocumentMergesDictionariesAndReplacesValues) {
+    eng::Variant field = eng::Dictionary{{"KTR1", eng::Array{1}}, {"KTRQ", eng::Dictionary{{"a", 1}, {"b", 2}}}};
+    picker_art::merge_into(field, eng::Dictionary{{"KTRQ", eng::Dictionary{{"b", 3}}}, {"KTRNOX", 4}});
+    const eng::Dictionary& d = field.as_dictionary();
+    EXPECT_EQ(d.get("KTR1"), eng::Variant(eng::Array{1}));
+    EXPECT_EQ(d.get("KTRQ"), eng::Variant(eng::Dictionary{{"a", 1}, {"b", 3}}));
+    EXPECT_EQ(d.get("KTRNOX").as_int(), 4);
+    picker_art::merge_into(field, eng::Array{});  // not a dictionary: replaced whole
+    EXPECT_TRUE(field.is(eng::VariantType::ARRAY));
 }
 
 }  // namespace

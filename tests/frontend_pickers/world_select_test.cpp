@@ -37,6 +37,7 @@ TEST_F(WorldPicker, UnvisitedWorldsShowMysteryAndRefuse) {
     EXPECT_EQ(sheet_of(in(slot(worlds, 4), "Icon")), WorldSelect::DAY_ICONS);
     // The digit of a "Mystery" world comes from the first row; world 3 is at x = 24.
     EXPECT_EQ(region(in(slot(worlds, 2), "Number")), Rect2(12, 0, 12, 12));
+    EXPECT_EQ(region(in(slot(worlds, 3), "Number")), Rect2(24, 36, 12, 12)) << "Snow digits, fourth row";
 
     worlds->slot_focused(1);
     tap("ui_accept");
