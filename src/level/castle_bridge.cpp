@@ -16,7 +16,7 @@
 #include "level/level.h"
 #include "level/level_end_common.h"
 #include "player/player.h"
-#include "player/player_areas.h"
+#include "engine/physics/physics_body_2d.h"
 
 namespace kestrin {
 
@@ -57,14 +57,13 @@ Task CastleBridge::limit_after_tick() {
 }
 
 void CastleBridge::on_area_entered(Area2D* area) {
-    if (Player* p = player_of_area(area)) destroy_bridge(p);
+    if (auto* p = player_of_area_owner(area)) destroy_bridge(p);
 }
 
 void CastleBridge::destroy_bridge(Node* node) {
-    auto* player = dynamic_cast<Player*>(node);
-    if (!player || touched_) return;
+    if (!is_player(node) || touched_) return;
     touched_ = true;
-    start(run_destruction(ObjectRef<Node>(player)));
+    start(run_destruction(ObjectRef<Node>(node)));
 }
 
 Task CastleBridge::run_destruction(ObjectRef<Node> player_ref) {
@@ -82,7 +81,7 @@ Task CastleBridge::run_destruction(ObjectRef<Node> player_ref) {
     }
     const std::vector<Node*> bosses = tree->get_nodes_in_group("Drakmor");
     drakmor_present = !bosses.empty();
-    if (auto* p = dynamic_cast<Player*>(player_ref.get())) p->velocity = Vector2();
+    if (auto* p = dynamic_cast<CharacterBody2D*>(player_ref.get())) p->velocity = Vector2();
     g->can_time_tick = false;
     axe_touched.emit();
     if (Node* axe = get_node_or_null(NodePath("Axe"))) {
@@ -171,7 +170,7 @@ Task CastleBridge::victory_sequence(ObjectRef<Node> player_ref) {
         cam->make_current();
         cam_move = true;
     }
-    if (auto* p = dynamic_cast<Player*>(player_ref.get()); p && p->states()) p->states()->transition_to("LevelExit");
+    player_transition(player_ref.get(), "LevelExit");
     AudioManager* audio = AudioManager::get();
     if (g->current_game_mode == Global::WISPEL_RACE) {
         if (audio) audio->set_music_override(AudioManager::RACE_WIN, 99, false);

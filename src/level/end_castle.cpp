@@ -10,10 +10,10 @@
 #include "engine/platform/random.h"
 #include "engine/render/animation_player.h"
 #include "engine/scene/packed_scene.h"
-#include "entities/score_note_spawner.h"
 #include "level/level.h"
-#include "player/player.h"
-#include "player/player_areas.h"
+#include "engine/render/animated_sprite2d.h"
+#include "engine/physics/physics_body_2d.h"
+#include "level/level_end_common.h"
 
 namespace kestrin {
 
@@ -133,38 +133,38 @@ void EndCastle::_physics_process(double) {
     if (!door) return;
     const Vector2 at = get_global_position();
     for (Node* n : get_tree()->get_nodes_in_group("Players")) {
-        auto* p = dynamic_cast<Player*>(n);
-        if (!p || !p->can_pose || !p->states() || !p->states()->is_state("LevelExit")) continue;
+        auto* p = dynamic_cast<Node2D*>(n);
+        if (!p || !is_player(p) || !p->get("can_pose").as_bool() || !player_in_state(p, "LevelExit")) continue;
         bool inside = false;
-        for (Area2D* a : door->get_overlapping_areas()) inside |= player_of_area(a) == p;
+        for (Area2D* a : door->get_overlapping_areas()) inside |= player_of_area_owner(a) == static_cast<Node*>(p);
         if (!inside) continue;
         const Vector2 pos = p->get_global_position();
         if (pos.x < at.x || (pos.x == at.x && pos.y < at.y)) continue;
-        AnimatedSprite2D* sprite = p->sprite();
+        AnimatedSprite2D* sprite = player_sprite(p);
         if (!sprite || !sprite->get_sprite_frames() || !sprite->get_sprite_frames()->has_animation("PoseDoor")) continue;
-        p->is_posing = true;
-        p->can_pose = false;
+        p->set("is_posing", true);
+        p->set("can_pose", false);
         p->set_global_position(at);
-        p->play_animation("PoseDoor");
+        p->call("play_animation", {std::string("PoseDoor")});
         start(pose_at_door(ObjectRef<Node>(p)));
     }
 }
 
 Task EndCastle::pose_at_door(ObjectRef<Node> player) {
-    auto* p = dynamic_cast<Player*>(player.get());
-    if (!p || !p->sprite()) co_return;
+    AnimatedSprite2D* sprite = player_sprite(player.get());
+    if (!sprite) co_return;
     // The pose ends on either signal: a looping pose never finishes.
     auto done = std::make_shared<bool>(false);
-    p->sprite()->animation_finished.connect(this, [done]() { *done = true; }, CONNECT_ONE_SHOT);
-    p->sprite()->animation_looped.connect(this, [done]() { *done = true; }, CONNECT_ONE_SHOT);
+    sprite->animation_finished.connect(this, [done]() { *done = true; }, CONNECT_ONE_SHOT);
+    sprite->animation_looped.connect(this, [done]() { *done = true; }, CONNECT_ONE_SHOT);
     while (!*done && player.is_valid()) co_await next_frame();
     if (player.is_valid()) on_pose_finished(player.get());
 }
 
 void EndCastle::on_pose_finished(Node* node) {
-    auto* p = dynamic_cast<Player*>(node);
-    if (!p) return;
-    p->is_posing = false;
+    auto* p = dynamic_cast<CanvasItem*>(node);
+    if (!p || !is_player(p)) return;
+    p->set("is_posing", false);
     p->z_index = -2;
 }
 
@@ -193,15 +193,15 @@ Task EndCastle::do_sequence() {
 void EndCastle::grant_bonus() {
     Global* g = Global::get();
     if (AudioManager* audio = AudioManager::get()) audio->play_sfx("1_up", get_global_position());
-    auto* spawner = get_node_as<ScoreNoteSpawner>(NodePath("ScoreNoteSpawner"));
+    Node* spawner = get_node_or_null(NodePath("ScoreNoteSpawner"));
     const bool no_life = g->current_game_mode == Global::CHALLENGE || g->current_game_mode == Global::WISPEL_RACE ||
                          Settings::get_int("difficulty", "inf_lives") != 0;
     if (no_life) {
         g->score += FIREWORK_BONUS_POINTS;
-        if (spawner) spawner->spawn_note(int64_t(FIREWORK_BONUS_POINTS));
+        if (spawner && spawner->has_method("spawn_note")) spawner->call("spawn_note", {int64_t(FIREWORK_BONUS_POINTS)});
     } else {
         g->lives += 1;
-        if (spawner) spawner->spawn_one_up_note();
+        if (spawner && spawner->has_method("spawn_one_up_note")) spawner->call("spawn_one_up_note");
     }
 }
 

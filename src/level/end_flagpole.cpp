@@ -11,8 +11,8 @@
 #include "engine/render/animation_player.h"
 #include "engine/ui/label.h"
 #include "frontend/speedrun_handler.h"
-#include "player/player.h"
-#include "player/player_areas.h"
+#include "engine/physics/physics_body_2d.h"
+#include "level/level_end_common.h"
 
 namespace kestrin {
 
@@ -44,12 +44,12 @@ bool EndFlagpole::points_give_life(int points, int game_mode, bool inf_lives) {
 }
 
 void EndFlagpole::on_area_entered(Area2D* area) {
-    if (Player* p = player_of_area(area)) player_touch(p);
+    if (auto* p = player_of_area_owner(area)) player_touch(p);
 }
 
 void EndFlagpole::player_touch(Node* node) {
-    auto* player = dynamic_cast<Player*>(node);
-    if (!player || touched_) return;
+    auto* player = dynamic_cast<Node2D*>(node);
+    if (!is_player(node) || !player || touched_) return;
     touched_ = true;
     Global* g = Global::get();
     player_reached.emit();
@@ -67,12 +67,12 @@ void EndFlagpole::player_touch(Node* node) {
     get_tree()->call_group("Enemies", "flag_die");
     give_points(player);
     if (g) g->can_time_tick = false;
-    if (!player->can_pose) player->z_index = -2;
+    if (!player->get("can_pose").as_bool()) player->z_index = -2;
     if (auto* flag = get_node_as<Node2D>(NodePath("Flag")))
         player->set_global_position({flag->get_global_position().x + 3.0, player->get_global_position().y});
     if (auto* anim = get_node_as<AnimationPlayer>(NodePath("Animation")); anim && anim->has_animation("FlagDown"))
         anim->play("FlagDown");
-    if (StateMachine* sm = player->states()) sm->transition_to("FlagPole");
+    player_transition(player, "FlagPole");
     if (AudioManager* audio = AudioManager::get()) audio->set_music_override(AudioManager::FLAG_POLE, 99, false);
     start(run_sequence());
 }
