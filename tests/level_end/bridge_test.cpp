@@ -2,6 +2,7 @@
 #include "engine/physics/collision_object_2d.h"
 #include "engine/ui/label.h"
 #include "frontend/credits_level.h"
+#include "frontend/speedrun_handler.h"
 #include "level/castle_bridge.h"
 #include "level/castle_spudge.h"
 #include "level/level_end_common.h"
@@ -123,6 +124,23 @@ TEST_F(Bridge, WithABossTheGameStandsStillWhileTheBridgeBreaks) {
     EXPECT_FALSE(h.tree().is_paused());
     EXPECT_TRUE(bridge->victory_started());
     EXPECT_TRUE(player->states()->is_state("LevelExit"));
+}
+
+// The campaign's last bridge ends a full marathon and unlocks the clear achievements.
+TEST_F(Bridge, TheLastBridgeEndsTheMarathonAndUnlocksTheClear) {
+    global->current_game_mode = Global::MARATHON;
+    global->current_campaign = "KTRVX";
+    global->world_num = 9;
+    global->achievements = std::string(Global::ACHIEVEMENT_COUNT, '0');
+    place_bridge()->end_timer = true;
+    spawn({BRIDGE_X - 64, -8});
+    tick(2);
+    SpeedrunHandler::timer_active = true;
+    cut_axe();
+    EXPECT_FALSE(SpeedrunHandler::timer_active);
+    EXPECT_EQ(global->achievements[Global::KTRVX_CLEAR], '1');
+    EXPECT_EQ(global->achievements[Global::KTRVX_WORLD9], '1');
+    EXPECT_EQ(global->achievements[Global::KTR1_CLEAR], '0');
 }
 
 TEST_F(Bridge, TheRaceEndsOnTheWinMusicWithoutATally) {

@@ -1,4 +1,5 @@
 #include "core/audio_manager.h"
+#include "frontend/speedrun_handler.h"
 #include "level_end_fixture.h"
 #include "player/state_machine.h"
 
@@ -101,6 +102,23 @@ TEST_F(Flagpole, TheTopBandWithFlagpoleLivesGivesALifeInCampaignAndPointsInChall
     EXPECT_EQ(pole->give_points(player), 8000);
     EXPECT_EQ(global->lives, 4);
     EXPECT_EQ(global->score, 8000);
+}
+
+// In marathon practice the touch ends the stopwatch and the run counts as warpless.
+TEST_F(Flagpole, MarathonPracticeEndsTheTimedRunAtTheTouch) {
+    global->current_game_mode = Global::MARATHON_PRACTICE;
+    place_pole();
+    spawn({POLE_X - 64, 0});
+    tick(2);
+    ASSERT_NE(SpeedrunHandler::get(), nullptr);
+    SpeedrunHandler::timer_active = true;
+    SpeedrunHandler::is_warp_run = true;
+    SpeedrunHandler::best_level_warpless_times = SpeedrunHandler::empty_level_table();
+    touch_at(-20.0);
+    EXPECT_FALSE(SpeedrunHandler::timer_active);
+    EXPECT_FALSE(SpeedrunHandler::is_warp_run);
+    EXPECT_GT(SpeedrunHandler::timer, 0.0);
+    EXPECT_DOUBLE_EQ(SpeedrunHandler::best_level_warpless_times[0][0], SpeedrunHandler::timer);
 }
 
 TEST_F(Flagpole, TheRaceNeverTalliesTheTime) {
