@@ -104,6 +104,22 @@ TEST_F(Flagpole, TheTopBandWithFlagpoleLivesGivesALifeInCampaignAndPointsInChall
     EXPECT_EQ(global->score, 8000);
 }
 
+// Enemies on screen at the touch are swept away, 500 points each; those off screen stay.
+TEST_F(Flagpole, TheTouchSweepsTheEnemiesOnScreen) {
+    place_pole();
+    spawn({POLE_X - 64, 0});
+    auto* near = place<Node2D>("Scenes/Prefabs/Entities/Enemies/Stumpel", POLE_X + 48);
+    auto* far = place<Node2D>("Scenes/Prefabs/Entities/Enemies/Stumpel", POLE_X + 900);
+    ASSERT_TRUE(near && far);
+    ObjectRef<Node2D> near_ref(near), far_ref(far);
+    tick(2);
+    touch_at(-20.0);
+    EXPECT_EQ(global->score, 100 + 500);
+    tick(1);
+    EXPECT_FALSE(near_ref.is_valid());
+    EXPECT_TRUE(far_ref.is_valid());
+}
+
 // In marathon practice the touch ends the stopwatch and the run counts as warpless.
 TEST_F(Flagpole, MarathonPracticeEndsTheTimedRunAtTheTouch) {
     global->current_game_mode = Global::MARATHON_PRACTICE;
