@@ -1,5 +1,6 @@
 #include "entities/score_note_spawner.h"
 #include "entities/second_quest_replacer.h"
+#include "entities/tile_grabber.h"
 #include "entities/timer_sprite.h"
 #include "item_fixture.h"
 
@@ -146,6 +147,30 @@ TEST_F(Components, TimerStarterStartsEveryChildTimer) {
     a->stop();
     starter->start_timers();
     EXPECT_DOUBLE_EQ(a->get_time_left(), 2.0);
+}
+
+// The grabbed node lands in the owner's named property; with delete_grabbed it then leaves.
+TEST_F(Components, TileGrabberHandsTheNodeToItsOwner) {
+    auto* owner = place<TimerSprite>("Scenes/Test/Grabber");
+    ASSERT_NE(owner, nullptr);
+    auto* grabber = owner->get_node_as<TileGrabber>(NodePath("TileGrabber"));
+    auto* grabbed = new Timer();
+    owner->get_parent()->add_child(grabbed);
+    ObjectRef<Timer> grabbed_ref(grabbed);
+    grabber->tile_grabbed(grabbed);
+    EXPECT_EQ(owner->timer.get(), grabbed);
+    EXPECT_EQ(grabber->saved_node.get(), grabbed);
+    tick(1);
+    EXPECT_FALSE(grabbed_ref.is_valid());
+
+    grabber->value_name = "no_such_property";
+    grabber->delete_grabbed = false;
+    auto* kept = new Timer();
+    owner->get_parent()->add_child(kept);
+    grabber->tile_grabbed(kept);
+    EXPECT_EQ(grabber->saved_node.get(), kept);
+    tick(1);
+    EXPECT_EQ(kept->get_parent(), owner->get_parent());
 }
 
 }  // namespace
