@@ -225,3 +225,14 @@ TEST_F(Startup, FirstScreenSoundsComeFromThePacks) {
     EXPECT_NE(stream->get_path().find("resource_packs/Mine/Audio/SFX/Correct.wav"), std::string::npos)
         << stream->get_path();
 }
+
+// A screen that cannot be read is reported and the player stays on the screen they were on.
+TEST_F(Startup, AMissingSceneLeavesTheCurrentScreenStanding) {
+    boot();
+    h.step(2);
+    ASSERT_EQ(screen(), "Disclaimer");
+    global->transition_to_scene("Scenes/Levels/NoSuchScreen");
+    h.step(40);
+    EXPECT_EQ(screen(), "Disclaimer");
+    EXPECT_FALSE(global->transitioning_scene);
+}
