@@ -10,6 +10,7 @@
 #include "entities/pipe_area.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
+#include "frontend/title_screen.h"
 #include "level/checkpoint.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
@@ -152,6 +153,8 @@ void Level::update_theme() {
     g->current_campaign = campaign;
     g->set_level_theme(theme);
     g->set_theme_time(theme_time);
+    // A class-level field of the title screen: written here without linking that module.
+    TitleScreen::last_theme = theme;
     if (Node* bg = get_node_or_null(NodePath("LevelBG")))
         if (bg->has_method("update_visuals")) bg->call("update_visuals");
 }

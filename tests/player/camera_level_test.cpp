@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "frontend/title_screen.h"
 #include "level/level_transition.h"
 #include "player_fixture.h"
 
@@ -128,6 +129,7 @@ TEST_F(LevelBase, AutoThemeReadsTheWorldOfGlobal) {
         l.auto_set_theme = true;
         l.update_theme();
         EXPECT_EQ(global->get_level_theme(), c.theme) << c.campaign << c.world;
+        EXPECT_EQ(TitleScreen::last_theme, c.theme);
         EXPECT_EQ(global->get_theme_time(), c.time) << c.campaign << c.world;
         EXPECT_EQ(l.campaign, c.campaign);
     }
