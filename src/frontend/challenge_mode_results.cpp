@@ -79,9 +79,13 @@ void ChallengeModeResults::set_hud_visible(bool visible) {
     show_node(g->get_node_or_null(NodePath("GameHUD")), visible);
 }
 
-void ChallengeModeResults::_enter_tree() { set_hud_visible(false); }
+void ChallengeModeResults::_enter_tree() {
+    Control::_enter_tree();
+    set_hud_visible(false);
+}
 
 void ChallengeModeResults::_exit_tree() {
+    Control::_exit_tree();
     set_hud_visible(true);
     if (SceneTree* t = get_tree()) {
         t->set_time_scale(1.0);
