@@ -3,9 +3,11 @@
 #include "../level/flow_fixture.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
+#include "engine/ui/label.h"
 #include "frontend/race_wispel.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/wispel_race_handler.h"
+#include "frontend/wispel_race_menu.h"
 
 using namespace eng;
 
@@ -168,6 +170,64 @@ TEST_F(WispelRace, RivalAtTheEndFirstLosesTheRace) {
     EXPECT_EQ(sprite_animation(), "Win");
     EXPECT_TRUE(player->is_dead);
     EXPECT_EQ(Race::cleared_wispel_levels, "00000000");
+}
+
+// The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
+// the badge is dim and the picker stands on Gold; a confirmed colour and character open the race.
+TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
+    Race::cleared_wispel_levels = "51000000";
+    Race::current_level_id = 0;
+    global->transition_to_scene("Scenes/Levels/WispelRaceMenu");
+    ASSERT_TRUE(run_until_screen("WispelRaceMenu"));
+    auto* menu = dynamic_cast<WispelRaceMenu*>(screen());
+    auto* picker = menu->get_node_as<WispelSelect>(NodePath("WispelSelect"));
+    auto* chars = menu->get_node_as<Control>(NodePath("CharacterSelect"));
+    ASSERT_TRUE(picker && chars);
+    EXPECT_EQ(global->current_game_mode, Global::WISPEL_RACE);
+    auto* badge0 = menu->get_node_as<Node2D>(NodePath("Levels/0/Badge"));
+    EXPECT_EQ(badge0->get("frame").as_int(), 4);
+    EXPECT_EQ(badge0->get("modulate").as_color(), Color(0.45, 0.45, 0.45, 1));
+    EXPECT_TRUE(menu->get_node_as<Node2D>(NodePath("Levels/1/Badge"))->is_visible());   // after a beaten level
+    EXPECT_FALSE(menu->get_node_as<Node2D>(NodePath("Levels/3/Badge"))->is_visible());  // after an unbeaten one
+
+    // Level 2-1 (index 4) is locked: its previous level has no colour beaten.
+    tap("ui_right");
+    EXPECT_EQ(WispelRaceMenu::selected_index, 4);
+    tap("ui_accept");
+    EXPECT_TRUE(menu->active);
+    EXPECT_FALSE(picker->is_visible());
+
+    // Level 1-1, all five beaten: the picker stands on Gold.
+    tap("ui_left");
+    EXPECT_EQ(menu->get_node_as<Label>(NodePath("PB"))->get_text(), "PB: --:--:--");
+    tap("ui_accept");
+    ASSERT_TRUE(picker->is_visible());
+    tick(2);
+    EXPECT_EQ(picker->selected_wispel, 4);
+    tap("ui_back");  // cancel: the menu takes input again
+    EXPECT_FALSE(picker->is_visible());
+    EXPECT_TRUE(menu->active);
+
+    // Level 1-2 has White beaten: the picker opens on Green, Red is locked.
+    tap("ui_down");
+    tap("ui_accept");
+    tick(2);
+    EXPECT_EQ(picker->selected_wispel, 1);
+    tap("ui_right");
+    EXPECT_EQ(Race::wispel_colour, 2);
+    tap("ui_accept");
+    EXPECT_TRUE(picker->is_visible());
+    tap("ui_left");
+    tap("ui_accept");
+    EXPECT_FALSE(picker->is_visible());
+    EXPECT_EQ(Race::wispel_colour, 1);
+    ASSERT_TRUE(chars->is_visible());
+    tick(5);
+    tap("ui_accept");  // the character
+    tick(5);
+    // The race scene of the campaign at that index is asked for.
+    EXPECT_TRUE(h.logged("Scenes/Levels/KTR1/YouVSWispel/Wispel1-2") ||
+                (screen() && screen()->get_scene_file_path().find("Wispel1-2") != std::string::npos));
 }
 
 }  // namespace
