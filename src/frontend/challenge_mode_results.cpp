@@ -1,5 +1,6 @@
 #include "frontend/challenge_mode_results.h"
 
+#include <cmath>
 #include <sstream>
 
 #include "core/audio_manager.h"
@@ -209,7 +210,8 @@ void ChallengeModeResults::save_results() {
         double& mask = ChallengeModeHandler::red_coins_collected[size_t(w - 1)][size_t(l - 1)];
         mask = double(ChallengeModeHandler::whole_mask(mask) | run_mask());
         double& best = ChallengeModeHandler::top_challenge_scores[size_t(w - 1)][size_t(l - 1)];
-        if (double(g->score) >= best) best = double(g->score);
+        // A best read back damaged (not a number) is replaced rather than kept for ever.
+        if (!std::isfinite(best) || double(g->score) >= best) best = double(g->score);
     }
     ChallengeModeHandler::check_for_achievement();
     if (SaveManager* sm = SaveManager::get()) sm->write_save(g->current_campaign);

@@ -99,6 +99,21 @@ TEST_F(WispelRace, CountdownHoldsEverythingForThreeSeconds) {
     const double x0 = rival->get_global_position().x;
     tick(60);  // a second of a 45 s flight over 300 px
     EXPECT_NEAR(rival->get_global_position().x - x0, 300.0 / 45.0, 0.5);
+
+    // A laugh in a level without switch blocks shows no warning sign; with one it does.
+    auto* sign = rival->get_node_as<Node2D>(NodePath("WarningSign"));
+    handler->on_timeout();
+    EXPECT_EQ(sprite_animation(), "Laugh");
+    EXPECT_FALSE(sign->is_visible());
+    tick(61);
+    EXPECT_EQ(sprite_animation(), "Idle");
+    auto* block = new Node();
+    block->add_to_group("WispelSwitchBlocks");
+    world->add_child(block);
+    handler->on_timeout();
+    EXPECT_TRUE(sign->is_visible());
+    tick(61);
+    EXPECT_FALSE(sign->is_visible());
 }
 
 // A win in a given time against the rival's times by colour: the colours beaten, the digit
@@ -175,9 +190,12 @@ TEST_F(WispelRace, RivalAtTheEndFirstLosesTheRace) {
 // The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
 // the badge is dim and the picker stands on Gold; a confirmed colour and character open the race.
 TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
+    // The title's race choice leads here (the title applies the save first).
+    global->transition_to_scene("Scenes/Levels/TitleScreen");
+    ASSERT_TRUE(run_until_screen("TitleScreen"));
     Race::cleared_wispel_levels = "51000000";
     Race::current_level_id = 0;
-    global->transition_to_scene("Scenes/Levels/WispelRaceMenu");
+    screen()->call("go_to_wispel_menu");
     ASSERT_TRUE(run_until_screen("WispelRaceMenu"));
     auto* menu = dynamic_cast<WispelRaceMenu*>(screen());
     auto* picker = menu->get_node_as<WispelSelect>(NodePath("WispelSelect"));
