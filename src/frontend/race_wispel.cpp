@@ -72,7 +72,11 @@ void RaceWispel::play(const std::string& anim) {
 
 double RaceWispel::path_seconds() const {
     const size_t c = size_t(std::clamp(WispelRaceHandler::wispel_colour, 0, WispelRaceHandler::COLOURS - 1));
-    return c < time_needed.size() && time_needed[c].is_num() ? time_needed[c].as_float() : 0.0;
+    // A scene that gives no time for this colour races at the time of the nearest colour below,
+    // rather than letting the rival arrive at once and the race restart without end.
+    for (size_t i = std::min(c + 1, time_needed.size()); i-- > 0;)
+        if (time_needed[i].is_num() && time_needed[i].as_float() > 0) return time_needed[i].as_float();
+    return DEFAULT_SECONDS;
 }
 
 void RaceWispel::_ready() {

@@ -59,8 +59,10 @@ public:
     void play_laugh_animation();
     // Reached the end first: the player is out by time-up.
     void wispel_win();
-    // Seconds for the whole path at the current colour (0 when the list has no such entry).
+    // Seconds for the whole path at the current colour; a colour without a usable entry takes
+    // the nearest one below it, and a list with none takes DEFAULT_SECONDS.
     double path_seconds() const;
+    static constexpr double DEFAULT_SECONDS = 60.0;
     // Plays "Win" when the first player dies.
     void on_player_dead();
 

@@ -450,7 +450,7 @@ void TitleScreen::challenge_hunt_start() {
     g->second_quest = false;
     PipeCutscene::seen_cutscene = false;
     Level::first_load = true;
-    // The level counts the red coins already saved for it as it becomes ready.
+    // The coin sounds start from the red coins already saved for the level.
     ChallengeModeHandler::begin_attempt(g->world_num, g->level_num);
     LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
     go_to_card();

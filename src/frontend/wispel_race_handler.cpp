@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/render/animation_player.h"
+#include "entities/switches_on_off.h"
 #include "frontend/race_wispel.h"
 #include "frontend/speedrun_handler.h"
 #include "level/level.h"
@@ -68,7 +69,7 @@ void WispelRaceHandler::_ready() {
     SpeedrunHandler::timer = 0.0;
     SpeedrunHandler::timer_active = false;
     SpeedrunHandler::best_time = best_times[size_t(idx)];
-    timed_blocks_can_tick = false;
+    TimedWispelBlock::can_tick = false;
     current_level_id = idx;
     if (is_custom) return;
     if (Global* g = Global::get()) g->current_game_mode = Global::WISPEL_RACE;
@@ -77,6 +78,8 @@ void WispelRaceHandler::_ready() {
 
 void WispelRaceHandler::_exit_tree() {
     countdown_active = false;
+    // A race level without timed blocks would otherwise leave the next level's blocks still.
+    TimedWispelBlock::can_tick = true;
     if (won_ && wispel_colour < COLOURS - 1) ++wispel_colour;
 }
 
@@ -99,7 +102,7 @@ Task WispelRaceHandler::countdown() {
     countdown_active = true;
     get_tree()->set_pause(false);
     co_await next_tick();
-    timed_blocks_can_tick = false;
+    TimedWispelBlock::can_tick = false;
     if (auto* anim = get_node_as<AnimationPlayer>(animations); anim && anim->has_animation("CountdownBeep"))
         anim->play("CountdownBeep");
     if (g) g->can_time_tick = false;
@@ -119,7 +122,7 @@ Task WispelRaceHandler::countdown() {
     if (SpeedrunHandler* sh = SpeedrunHandler::get()) sh->start_timer();
     else SpeedrunHandler::timer_active = true;
     if (auto* r = dynamic_cast<RaceWispel*>(rival())) r->move_tween();
-    timed_blocks_can_tick = true;
+    TimedWispelBlock::can_tick = true;
     co_await countdown_end_music();
 }
 
@@ -153,7 +156,7 @@ void WispelRaceHandler::player_win_race() {
     if (SpeedrunHandler* sh = SpeedrunHandler::get()) sh->run_finished();
     else SpeedrunHandler::timer_active = false;
     run_best_time_check();
-    timed_blocks_can_tick = false;
+    TimedWispelBlock::can_tick = false;
     auto* r = dynamic_cast<RaceWispel*>(rival());
     const Array times = r ? r->time_needed : Array{};
     const int beaten = colours_beaten(SpeedrunHandler::timer, times, std::clamp(wispel_colour, 0, COLOURS - 1));

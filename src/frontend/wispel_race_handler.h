@@ -38,11 +38,8 @@ public:
     static inline int wispel_colour = 0;
     // Level id of the last race level entered; the race menu's cursor starts there.
     static inline int current_level_id = 0;
-    // The start countdown runs; timed blocks and burners stay idle meanwhile.
+    // The start countdown runs; timed blocks and burners read it and stay idle meanwhile.
     static inline bool countdown_active = false;
-    // Whether the level's timed switch blocks may count down (idle during the countdown and
-    // after the win).
-    static inline bool timed_blocks_can_tick = true;
     // Per race level: "0" none beaten, "1" to "4" that many colours from White on, "5" all.
     static inline std::string cleared_wispel_levels = "00000000";
     // Best race time per race level in seconds; -1 means none.
@@ -58,7 +55,8 @@ public:
 
     // Sets up the stopwatch for the race and, in a race level, starts the countdown.
     void _ready() override;
-    // A won race raises the rival's colour for the next visit.
+    // A won race raises the rival's colour for the next visit; the race's hold on the timed
+    // blocks ends with the race.
     void _exit_tree() override;
 
     // The start countdown: players frozen, the level clock still, for three seconds.

@@ -4,6 +4,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/ui/label.h"
+#include "entities/switches_on_off.h"
 #include "frontend/race_wispel.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/wispel_race_handler.h"
@@ -80,7 +81,7 @@ TEST_F(WispelRace, CountdownHoldsEverythingForThreeSeconds) {
         ASSERT_EQ(player_state(), "Freeze") << "tick " << i;
         ASSERT_FALSE(global->can_time_tick);
         ASSERT_TRUE(Race::countdown_active);
-        ASSERT_FALSE(Race::timed_blocks_can_tick);
+        ASSERT_FALSE(TimedWispelBlock::can_tick);
         ASSERT_FALSE(rival->moving);
         tick();
     }
@@ -89,7 +90,7 @@ TEST_F(WispelRace, CountdownHoldsEverythingForThreeSeconds) {
     EXPECT_EQ(player_state(), "Normal");
     EXPECT_TRUE(global->can_time_tick);
     EXPECT_FALSE(Race::countdown_active);
-    EXPECT_TRUE(Race::timed_blocks_can_tick);
+    EXPECT_TRUE(TimedWispelBlock::can_tick);
     EXPECT_TRUE(SpeedrunHandler::timer_active);
     EXPECT_TRUE(rival->moving);
     EXPECT_EQ(sprite_animation(), "Idle");
@@ -149,7 +150,7 @@ TEST_F(WispelRace, WinCountsTheColoursBeaten) {
         EXPECT_EQ(Race::cleared_wispel_levels[1], c.digit_after);
         EXPECT_DOUBLE_EQ(Race::best_times[1], c.best_after);
         EXPECT_FALSE(SpeedrunHandler::timer_active);
-        EXPECT_FALSE(Race::timed_blocks_can_tick);
+        EXPECT_FALSE(TimedWispelBlock::can_tick);
         EXPECT_FALSE(rival->moving);
         EXPECT_EQ(sprite_animation(), "Lose");
         EXPECT_NE(save_text().find("\"ClearedWispelLevels\""), std::string::npos);
@@ -158,6 +159,8 @@ TEST_F(WispelRace, WinCountsTheColoursBeaten) {
         tick();
         world = h.tree().get_root()->get_child(0);
         EXPECT_EQ(Race::wispel_colour, std::min(c.colour + 1, 4));
+        // The race's hold on timed blocks ends with it, though this level had none.
+        EXPECT_TRUE(TimedWispelBlock::can_tick);
     }
 }
 
@@ -185,6 +188,25 @@ TEST_F(WispelRace, RivalAtTheEndFirstLosesTheRace) {
     EXPECT_EQ(sprite_animation(), "Win");
     EXPECT_TRUE(player->is_dead);
     EXPECT_EQ(Race::cleared_wispel_levels, "00000000");
+}
+
+// A colour that the scene gives no usable time races at the nearest colour's below it, never
+// at no time at all (the rival would win at once, again and again).
+TEST_F(WispelRace, MissingTimesFallBackToTheColourBelow) {
+    const struct {
+        int colour;
+        Array times;
+        double seconds;
+    } cases[] = {{1, {60.0, 45.0, 30.0}, 45.0},
+                 {4, {60.0, 45.0, 30.0}, 30.0},
+                 {2, {60.0, 45.0, 0.0}, 45.0},
+                 {3, {}, RaceWispel::DEFAULT_SECONDS}};
+    RaceWispel rival;
+    for (const auto& c : cases) {
+        Race::wispel_colour = c.colour;
+        rival.time_needed = c.times;
+        EXPECT_DOUBLE_EQ(rival.path_seconds(), c.seconds) << "colour " << c.colour;
+    }
 }
 
 // The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
