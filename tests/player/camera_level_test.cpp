@@ -185,14 +185,14 @@ TEST_F(LevelBase, ChallengeNodesExistOnlyInChallengeMode) {
     doomed->set_name("Doomed");
     world->add_child(doomed);
     b->nodes_to_delete = Array{Variant(), Variant("../Doomed")};
-    world->add_child(b);
-    ObjectRef<ChallengeNodes> rb(b);
-    ObjectRef<Node> rd(doomed);
     // The coin count follows the attempt (coins 1, 3 and the egg), not the saved coins.
     global->world_num = 1;
     global->level_num = 1;
     ChallengeModeHandler::red_coins_collected[0][0] = 31;
     ChallengeModeHandler::current_run_red_coins_collected = 2 | 8 | 32;
+    world->add_child(b);
+    ObjectRef<ChallengeNodes> rb(b);
+    ObjectRef<Node> rd(doomed);
     tick();
     EXPECT_EQ(global->current_game_mode, Global::CHALLENGE);
     EXPECT_TRUE(rb.is_valid());
