@@ -15,6 +15,7 @@
 #include "engine/render/animated_sprite2d.h"
 #include "engine/render/atlas_texture.h"
 #include "engine/render/font.h"
+#include "frontend/wispel_race_handler.h"
 
 namespace kestrin {
 
@@ -428,12 +429,11 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
         if (index >= 0 && size_t(index) < ids.size()) id = ids[size_t(index)];
         node = branch(node, id.empty() ? "Character:default" : "Character:" + id, "Character:default");
     }
-    // 11. Race colour. The race handler's live colour is not part of the run state yet, so the
-    // live key is colour 0.
+    // 11. Race colour: the race's live colour unless the node forces one.
     if (force_properties.has("RaceWispel")) {
         node = branch(node, "RaceWispel:" + number_text(force_properties.get("RaceWispel")), "");
     } else {
-        node = branch(node, "RaceWispel:0", "");
+        node = branch(node, "RaceWispel:" + std::to_string(WispelRaceHandler::wispel_colour), "");
     }
     return node;
 }

@@ -15,6 +15,7 @@
 #include "engine/render/animation_player.h"
 #include "engine/render/cpu_particles2d.h"
 #include "entities/block.h"
+#include "frontend/wispel_race_handler.h"
 #include "player/player.h"
 #include "player/player_areas.h"
 #include "player/state_machine.h"
@@ -267,7 +268,12 @@ bool Burner::is_burning() const {
 void Burner::do_cycle() { start(cycle()); }
 
 Task Burner::cycle() {
-    // The race's starting countdown (not built yet) will hold the flame here as well.
+    // The race's starting countdown skips this flame; the next time-out tries again.
+    if (WispelRaceHandler::countdown_active) {
+        set_hurting(false);
+        if (auto* t = get_node_as<Timer>(NodePath("Timer"))) t->start();
+        co_return;
+    }
     sfx_at("burner", get_global_position());
     start(flame());
     co_await wait(IGNITE_DELAY);

@@ -9,6 +9,7 @@
 #include "engine/core/timer.h"
 #include "engine/render/animated_sprite2d.h"
 #include "engine/render/cpu_particles2d.h"
+#include "frontend/wispel_race_handler.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -169,9 +170,8 @@ void TimedWispelBlock::show_count() {
 }
 
 void TimedWispelBlock::on_timeout() {
-    // The race's starting countdown holds the blocks too; the race is not built yet, so only
-    // can_tick (which the race will also drive) is read here.
-    if (!can_tick) return;
+    // Held by the race, and by its starting countdown.
+    if (!can_tick || WispelRaceHandler::countdown_active) return;
     time = std::clamp(time - 1, 0, 3);
     if (main_block.get() == this) {
         if (time == 0) {

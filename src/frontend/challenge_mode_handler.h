@@ -1,8 +1,9 @@
-// Challenge mode. The per-level records that the campaign save keeps, and the collection mask
-// of the attempt under way that the red coins and the egg set; the mode itself comes with its
-// screens.
+// Challenge mode's state, held at class level only: the collection mask of the attempt under
+// way (set by the red coins and the egg), the current campaign's saved masks and best scores
+// (kept in its save), the score targets and the challenge achievement.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +52,56 @@ public:
         if (!std::isfinite(saved) || saved < 0) return false;
         return is_coin_collected(coin_id, int64_t(saved));
     }
+    // Mask of the five red coins, and of the coins with the egg.
+    static constexpr int64_t ALL_RED_COINS = 31;
+    static constexpr int64_t ALL_ITEMS = 63;
+
+    // The whole-number value of a mask read back from a save (63.0 counts as 63); a value that
+    // is not a finite non-negative number counts as nothing collected, bits above the egg's
+    // are dropped.
+    static int64_t whole_mask(double saved) {
+        if (!std::isfinite(saved) || saved < 0) return 0;
+        return int64_t(std::min(saved, 1e15)) & ALL_ITEMS;
+    }
+    // Number of red-coin bits (0 to 4) set in a mask.
+    static int count_red_coins(int64_t mask) {
+        int n = 0;
+        for (int i = R_COIN_1; i <= R_COIN_5; ++i) n += int((mask >> i) & 1);
+        return n;
+    }
+    // Whether world and level name a level of the tables.
+    static bool in_table(int world, int level) { return world >= 1 && world <= 8 && level >= 1 && level <= 4; }
+    // Saved mask and best score of a level of the current campaign (0 outside the tables).
+    static int64_t saved_mask(int world, int level) {
+        return in_table(world, level) ? whole_mask(red_coins_collected[size_t(world - 1)][size_t(level - 1)]) : 0;
+    }
+    static double saved_score(int world, int level) {
+        return in_table(world, level) ? top_challenge_scores[size_t(world - 1)][size_t(level - 1)] : 0.0;
+    }
+    // What starting a challenge level does to the counts: the coin sound follows the saved
+    // coins, and the attempt starts with nothing collected.
+    static void begin_attempt(int world, int level) {
+        red_coins = count_red_coins(saved_mask(world, level));
+        current_run_red_coins_collected = 0;
+    }
+    // Unlocks the current campaign's challenge achievement once every level holds all six items
+    // and a best score at or above its target; nothing otherwise.
+    static void check_for_achievement() {
+        Global* g = Global::get();
+        if (!g) return;
+        for (const auto& row : red_coins_collected)
+            for (double m : row)
+                if (whole_mask(m) != ALL_ITEMS) return;
+        const std::string& c = g->current_campaign;
+        const Table& targets = CHALLENGE_TARGETS(c == "KTRVX" || c == "KTRQ" ? c : std::string("KTR1"));
+        for (size_t w = 0; w < 8; ++w)
+            for (size_t l = 0; l < 4; ++l)
+                if (!(top_challenge_scores[w][l] >= targets[w][l])) return;
+        if (c == "KTR1") g->unlock_achievement(Global::KTR1_CHALLENGE);
+        else if (c == "KTRVX") g->unlock_achievement(Global::KTRVX_CHALLENGE);
+        else if (c == "KTRQ") g->unlock_achievement(Global::KTRQ_CHALLENGE);
+    }
+
     // Score target per level [world - 1][level - 1] of a campaign; none (all 0) for "KTRNOX".
     static const Table& CHALLENGE_TARGETS(const std::string& campaign) {
         static const Table none{};

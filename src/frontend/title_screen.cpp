@@ -11,6 +11,7 @@
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/label.h"
 #include "frontend/achievement_menu.h"
+#include "frontend/challenge_mode_handler.h"
 #include "frontend/credits_level.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/title_screen_options.h"
@@ -449,7 +450,8 @@ void TitleScreen::challenge_hunt_start() {
     g->second_quest = false;
     PipeCutscene::seen_cutscene = false;
     Level::first_load = true;
-    // The level counts the red coins already saved for it as it becomes ready.
+    // The coin sounds start from the red coins already saved for the level.
+    ChallengeModeHandler::begin_attempt(g->world_num, g->level_num);
     LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
     go_to_card();
 }

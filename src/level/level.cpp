@@ -227,10 +227,8 @@ void ChallengeNodes::_ready() {
         queue_free();
         return;
     }
-    int w = g->world_num - 1, l = g->level_num - 1;
-    int mask = (w >= 0 && w < 8 && l >= 0 && l < 4) ? int(ChallengeModeHandler::red_coins_collected[size_t(w)][size_t(l)]) : 0;
-    red_coins = 0;
-    for (int i = 0; i < 5; ++i) red_coins += (mask >> i) & 1;
+    // A room entered mid-attempt picks the coin sounds up where the attempt stands.
+    red_coins = ChallengeModeHandler::count_red_coins(ChallengeModeHandler::current_run_red_coins_collected);
     for (const Variant& v : nodes_to_delete) {
         if (v.is_nil()) continue;
         if (Node* n = get_node_or_null(NodePath(v.as_string()))) n->queue_free();

@@ -232,8 +232,8 @@ void LevelTransition::handle_challenge_mode_transition() {
     double best = in_table ? ChallengeModeHandler::top_challenge_scores[size_t(w)][size_t(l)] : 0.0;
     double target =
         in_table ? ChallengeModeHandler::CHALLENGE_TARGETS(g->current_campaign)[size_t(w)][size_t(l)] : 0.0;
-    // Saves may hand a mask back as a decimal number: take its whole value.
-    int64_t mask = in_table ? int64_t(ChallengeModeHandler::red_coins_collected[size_t(w)][size_t(l)]) : 0;
+    // Saves may hand a mask back as a decimal number (or a damaged one): take its whole value.
+    int64_t mask = ChallengeModeHandler::saved_mask(w + 1, l + 1);
     Node* text = get_node_or_null(NodePath("%ChallengeScoreText"));
     set_text(text, std::to_string(int64_t(best)));
     set_text(text ? text->get_node_or_null(NodePath("Target")) : nullptr,

@@ -92,8 +92,8 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
     if (eng::Node* picker = title->get_node_or_null(eng::NodePath("ChallengeHunt/WorldSelect"))) {
         auto gone = picker->get_parent()->remove_child(picker);
     }
-    for (const Case c : {Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
-                         Case{"challenge_hunt_selected", "that choice"}}) {
+    // (The race menu exists now; tests/frontend_modes checks that the title reaches it.)
+    for (const Case c : {Case{"challenge_hunt_selected", "that choice"}}) {
         SCOPED_TRACE(c.op);
         story->active = false;  // as when the option was chosen
         title->call(c.op);

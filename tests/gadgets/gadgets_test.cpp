@@ -13,6 +13,7 @@
 #include "entities/gadgets.h"
 #include "entities/gadgets_bomb.h"
 #include "entities/gadgets_checkpoint_flag.h"
+#include "frontend/wispel_race_handler.h"
 #include "gadget_world.h"
 
 using namespace eng;
@@ -208,6 +209,15 @@ TEST_F(GadgetTest, TheBurnerHurtsFromAQuarterSecondToOneAndThreeQuarters) {
         EXPECT_EQ(burner->is_burning(), burning) << "tick " << t;
     }
     EXPECT_FALSE(timer->is_stopped());  // the next cycle is on its way
+
+    // The race's starting countdown skips a cycle, but the next one is still on its way.
+    WispelRaceHandler::countdown_active = true;
+    timer->stop();
+    burner->do_cycle();
+    tick(30);
+    WispelRaceHandler::countdown_active = false;
+    EXPECT_FALSE(burner->is_burning());
+    EXPECT_FALSE(timer->is_stopped());
 
     // A player in the flame while it burns is hurt.
     spawn({200, -20});

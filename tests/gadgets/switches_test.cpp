@@ -8,6 +8,7 @@
 #include "entities/coin.h"
 #include "entities/switches_on_off.h"
 #include "entities/switches_p_switch.h"
+#include "frontend/wispel_race_handler.h"
 #include "gadget_world.h"
 
 using namespace eng;
@@ -152,9 +153,16 @@ TEST_F(SwitchWorld, TimedBlocksCountDownAndOnlyTheLastReadySwitches) {
     tick(3 * period);
     EXPECT_EQ(broadcasts, 2);
 
-    // Held by the race: no block counts.
+    // Held by the race, or by its starting countdown: no block counts.
+    WispelRaceHandler::countdown_active = true;
+    tick(30 + period);  // the colour turn ends within the hold
+    const int held_at = first->time;
+    tick(3 * period);
+    EXPECT_EQ(broadcasts, 2);
+    EXPECT_EQ(first->time, held_at);
+    WispelRaceHandler::countdown_active = false;
     TimedWispelBlock::can_tick = false;
-    tick(30 + 4 * period);
+    tick(4 * period);
     EXPECT_EQ(broadcasts, 2);
     last->queue_free();  // a block leaving the level lets the others count again
     tick();

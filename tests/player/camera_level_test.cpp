@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "frontend/challenge_mode_handler.h"
 #include "frontend/title_screen.h"
 #include "level/level_transition.h"
 #include "player_fixture.h"
@@ -186,6 +187,11 @@ TEST_F(LevelBase, ChallengeNodesExistOnlyInChallengeMode) {
     doomed->set_name("Doomed");
     world->add_child(doomed);
     b->nodes_to_delete = Array{Variant(), Variant("../Doomed")};
+    // The coin count follows the attempt (coins 1, 3 and the egg), not the saved coins.
+    global->world_num = 1;
+    global->level_num = 1;
+    ChallengeModeHandler::red_coins_collected[0][0] = 31;
+    ChallengeModeHandler::current_run_red_coins_collected = 2 | 8 | 32;
     world->add_child(b);
     ObjectRef<ChallengeNodes> rb(b);
     ObjectRef<Node> rd(doomed);
@@ -193,6 +199,9 @@ TEST_F(LevelBase, ChallengeNodesExistOnlyInChallengeMode) {
     EXPECT_EQ(global->current_game_mode, Global::CHALLENGE);
     EXPECT_TRUE(rb.is_valid());
     EXPECT_FALSE(rd.is_valid());
+    EXPECT_EQ(ChallengeModeHandler::red_coins, 2);
+    ChallengeModeHandler::red_coins_collected = {};
+    ChallengeModeHandler::current_run_red_coins_collected = 0;
     global->current_game_mode = Global::NONE;
 }
 
