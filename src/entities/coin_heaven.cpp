@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/render/canvas_layer.h"
+#include "entities/pipe_area.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -91,7 +92,8 @@ Task CoinHeaven::warp_back_step(ObjectRef<Player> player) {
         if (p->states()) p->states()->transition_to("Freeze");
     if (AllCoinsCollectedCheck* check = all_coins_check.get()) co_await check->check();
     co_await wait(1.0);
-    // No pipe exit is pending on the way home (pipes keep their own exit id; none is pending here).
+    // The way home is no pipe trip: a stale id would keep the return point from placing the players.
+    PipeArea::exiting_pipe_id = -1;
     if (Global* g = Global::get()) {
         if (vine_return_level.empty()) {
             g->log_error("CoinHeaven " + scene_path() + ": no level to return to");
@@ -112,6 +114,8 @@ void CoinHeavenWarpPoint::_ready() {
     Level::vine_warp_level = heaven_scene;
     if (!Level::in_vine_level) return;
     Level::in_vine_level = false;
+    // A coin heaven left by a pipe: the exit pipe places the players.
+    if (PipeArea::exiting_pipe_id != -1) return;
     SceneTree* tree = get_tree();
     if (!tree) return;
     for (Node* n : tree->get_nodes_in_group("Players")) {
