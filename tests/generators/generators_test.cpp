@@ -5,6 +5,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/platform/random.h"
 #include "engine/render/camera2d.h"
+#include "engine/render/cpu_particles2d.h"
 #include "engine/render/viewport.h"
 #include "player/state_machine.h"
 #include "../player/player_fixture.h"

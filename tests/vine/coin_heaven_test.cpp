@@ -4,6 +4,7 @@
 
 #include "core/audio_manager.h"
 #include "entities/block.h"
+#include "entities/pipe_area.h"
 #include "entities/vine.h"
 #include "engine/render/canvas_layer.h"
 #include "player/player_states.h"
@@ -114,16 +115,41 @@ TEST_F(CoinHeavenTest, WarpBackTakesASecondAndGoesToTheDestinationSetter) {
     spawn({24, 0});
     int checks = 0;
     check->checked.connect(check, [&checks] { ++checks; });
+    PipeArea::exiting_pipe_id = 2;  // stale: the trip up was no pipe trip
     heaven->warp_back(player);
     heaven->warp_back(player);
     EXPECT_EQ(player->states()->get_state(), "Freeze");
-    tick(60);
+    tick(58);
     EXPECT_EQ(checks, 1);
     EXPECT_FALSE(global->transitioning_scene);
-    tick(2);
+    tick(4);
     EXPECT_TRUE(global->transitioning_scene);
+    EXPECT_EQ(PipeArea::exiting_pipe_id, -1);
     ASSERT_TRUE(tick_until_scene("ElsewhereStandIn"));
     EXPECT_EQ(checks, 1);
+}
+
+// Coming back with a pipe exit pending (the heaven was left by a pipe), the return point only
+// ends the heaven and leaves the players to the exit pipe; without one it places them.
+TEST_F(CoinHeavenTest, TheReturnPointYieldsToAPendingPipeExit) {
+    make_level();
+    cell_floor(0, 8);
+    spawn({24, 0});
+    for (int pending : {3, -1}) {
+        SCOPED_TRACE(pending);
+        PipeArea::exiting_pipe_id = pending;
+        Level::in_vine_level = true;
+        player->set_global_position({24, 0});
+        auto* point = new CoinHeavenWarpPoint();
+        point->heaven_scene = "Scenes/Test/HeavenStandIn";
+        point->set_position({96, -16});
+        world->add_child(point);
+        EXPECT_FALSE(Level::in_vine_level);
+        EXPECT_EQ(Level::vine_warp_level, "Scenes/Test/HeavenStandIn");
+        EXPECT_EQ(player->get_global_position(), pending == -1 ? Vector2(96, -16) : Vector2(24, 0));
+        point->free();
+    }
+    PipeArea::exiting_pipe_id = -1;
 }
 
 // The bonus comes only in challenge mode with no coin left: 1 s, the banner and the tune, 1 s,

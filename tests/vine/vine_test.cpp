@@ -52,8 +52,8 @@ TEST_F(VineTest, GrowsToItsTopWithItsFootOnTheBlock) {
         int ticks_to_stop;  // first tick count at which it has stopped
     };
     const Case cases[] = {
-        {-64, -160, 181},  // 97 px at 32/60 px a tick
-        {-64, -80, 31},
+        {-64, -160, 180},  // from -65 (a pixel out of the block) past -160 at 32/60 px a tick
+        {-64, -80, 30},
         {-200, -160, 1},  // already above its top
     };
     for (const Case& c : cases) {
@@ -64,13 +64,13 @@ TEST_F(VineTest, GrowsToItsTopWithItsFootOnTheBlock) {
         double foot = box_bottom(v);
         double height = v->get_node_as<Control>(NodePath("Visuals"))->get_size().y;
         if (c.ticks_to_stop > 1) {
-            tick(30);
-            EXPECT_NEAR(v->get_position().y, c.y - 1 - 16.0, 1e-6);
-            EXPECT_NEAR(v->get_node_as<Control>(NodePath("Visuals"))->get_size().y, height + 16.0, 1e-6);
+            tick(15);
+            EXPECT_NEAR(v->get_position().y, c.y - 1 - 8.0, 1e-6);
+            EXPECT_NEAR(v->get_node_as<Control>(NodePath("Visuals"))->get_size().y, height + 8.0, 1e-6);
             EXPECT_NEAR(box_bottom(v), foot, 1e-6);
             EXPECT_FALSE(warp_open(v));
             EXPECT_EQ(stops, 0);
-            tick(c.ticks_to_stop - 31);
+            tick(c.ticks_to_stop - 16);
             EXPECT_EQ(stops, 0);
             tick(1);
         } else {
@@ -88,7 +88,7 @@ TEST_F(VineTest, GrowsToItsTopWithItsFootOnTheBlock) {
 }
 
 // A player holding up grabs the growing vine and, letting go of up, is carried at the vine's
-// speed. Climbing on, a warping vine takes the player to the coin heaven once grown (climbing its
+// speed with the warp still shut. Climbing on, a warping vine takes the player to the coin heaven once grown (climbing its
 // last 64 px alone); one that does not warp never does, and climbing past its top lets go.
 void climb_to_the_top(VineTest& t, bool can_tele) {
     t.make_level("Scenes/Levels/KTR1/World1/1-1");
@@ -108,6 +108,10 @@ void climb_to_the_top(VineTest& t, bool can_tele) {
     t.tick(30);
     EXPECT_NEAR(t.player->get_global_position().y, y - 16.0, 0.6);
     EXPECT_EQ(t.state(), "Climb");
+    // Carried to the end of the growth (a climber outrunning the vine would climb off its tip).
+    for (int i = 0; i < 400 && !v->has_stopped(); ++i) t.tick(1);
+    EXPECT_EQ(t.state(), "Climb");
+    EXPECT_FALSE(t.global->transitioning_scene);
     t.press("move_up");
     for (int i = 0; i < 600 && !t.global->transitioning_scene && t.state() == "Climb"; ++i) t.tick(1);
     t.release("move_up");
