@@ -11,6 +11,7 @@
 #include "engine/core/tween.h"
 #include "engine/physics/area_2d.h"
 #include "engine/platform/random.h"
+#include "engine/render/animation_player.h"
 #include "entities/enemy_gib.h"
 #include "player/player.h"
 
@@ -50,18 +51,26 @@ void start_timer(Node* owner, const char* name, double time = -1.0) {
     if (auto* t = owner->get_node_as<eng::Timer>(NodePath(name))) t->start(time);
 }
 
-// An instance of scene placed at `at` under parent; null (with an error naming the owner) when
+// An instance of scene placed at `at` beside the owner, heading `direction` (given before it
+// enters, since projectiles read it as they launch); null (with an error naming the owner) when
 // the scene is missing or not a 2D node.
-Node2D* spawn_at(const Enemy* owner, const eng::Ref<eng::PackedScene>& scene, const Vector2& at, const char* what) {
+Node2D* spawn_at(const Enemy* owner, const eng::Ref<eng::PackedScene>& scene, const Vector2& at, const char* what,
+                 int direction) {
     Node* parent = owner->spawn_parent();
     auto inst = scene ? scene->instantiate_as<Node2D>() : nullptr;
     if (!inst || !parent) {
         eng::push_error(std::string(owner->get_class()) + " \"" + owner->get_name() + "\" has no " + what + " to throw");
         return nullptr;
     }
+    if (inst->has_property("direction")) inst->set("direction", direction);
     Node2D* node = parent->add_child(inst.release());
     node->set_global_position(at);
     return node;
+}
+
+bool rides_track(const Node* n) {
+    Node* joint = n->get_node_or_null(NodePath("TrackJoint"));
+    return joint && joint->get("is_attached").as_bool();
 }
 
 bool extra_sfx() { return Settings::get_int("audio", "extra_sfx") == 1; }
@@ -91,13 +100,18 @@ void Maulwick::bind(eng::ClassBuilder<Maulwick>& b) {
 
 void Maulwick::_ready() {
     solid_mask_ = get_collision_mask();
-    pace_origin_ = get_position().x;
     if (auto* hand = get_node_as<Node2D>(NodePath("MovementJoint/Sprite/Hammer"))) hand->hide();
+    play_movement("Movement");
     start_timer(this, "Timer");
     start_timer(this, "JumpTimer");
     start_timer(this, "HammerTimer");
     set_process(true);
     set_physics_process(true);
+}
+
+void Maulwick::play_movement(const char* name) {
+    auto* anims = get_node_as<eng::AnimationPlayer>(NodePath("MovementAnimations"));
+    if (anims && anims->has_animation(name) && anims->get_current_animation() != name) anims->play(name);
 }
 
 void Maulwick::_process(double) {
@@ -108,6 +122,7 @@ void Maulwick::_process(double) {
         s.x = -direction;
         sprite->set_scale(s);
     }
+    if (rides_track(this)) play_movement("RESET");
 }
 
 bool Maulwick::passes_blocks() const {
@@ -117,25 +132,17 @@ bool Maulwick::passes_blocks() const {
 
 void Maulwick::_physics_process(double delta) {
     apply_enemy_gravity(delta);
+    // Pacing is the movement animation's; the body itself moves only while chasing.
+    velocity.x = 0.0;
     if (charging && target_player.get()) {
         if (is_on_wall() && is_on_floor()) jump(true);
         velocity.x = CHARGE_SPEED * direction;
-    } else if (!charging) {
-        // The pacing: to and fro within PACE_RANGE of where it stood, only on the floor.
-        double off = get_position().x - pace_origin_;
-        if (off >= PACE_RANGE) pace_dir_ = -1;
-        if (off <= -PACE_RANGE) pace_dir_ = 1;
-        velocity.x = is_on_floor() || jumping ? PACE_SPEED * pace_dir_ : 0.0;
-        paced_ = true;
-    } else {
-        velocity.x = 0.0;
     }
     move_and_slide();
     set_collision_mask(passes_blocks() ? (solid_mask_ & ~1u) : solid_mask_);
     if (is_on_floor() && jumping && velocity.y >= 0.0) {
         jumping = false;
         wall_jump = false;
-        pace_origin_ = get_position().x;
     }
 }
 
@@ -144,16 +151,12 @@ void Maulwick::jump(bool wall) {
     wall_jump = wall;
     jumping = true;
     jump_direction = eng::rng::randi_range(0, 1) == 0 ? -1 : 1;
-    if (!wall) {
-        auto* up = get_node_as<eng::RayCast2D>(NodePath("UpBlock"));
-        auto* down = get_node_as<eng::RayCast2D>(NodePath("BlockDetect"));
-        if (up) up->force_raycast_update();
-        if (down) down->force_raycast_update();
-        if (jump_direction == -1 && !(up && up->is_colliding())) jump_direction = 1;
-        if (jump_direction == 1 && ((down && down->is_colliding()) || get_position().y >= GROUND_LINE)) jump_direction = -1;
-    } else {
-        jump_direction = -1;
-    }
+    auto* up = get_node_as<eng::RayCast2D>(NodePath("UpBlock"));
+    auto* down = get_node_as<eng::RayCast2D>(NodePath("BlockDetect"));
+    if (up) up->force_raycast_update();
+    if (down) down->force_raycast_update();
+    if (jump_direction == -1 && !(up && up->is_colliding())) jump_direction = 1;
+    if (jump_direction == 1 && ((down && down->is_colliding()) || get_position().y >= GROUND_LINE)) jump_direction = -1;
     velocity.y = jump_direction == -1 ? JUMP_UP_SPEED : JUMP_DOWN_SPEED;
     // Cleared of the floor at once so that the landing test of this tick does not end it.
     set_position(get_position() + Vector2(0, -1));
@@ -185,16 +188,12 @@ eng::Task Maulwick::hammer_swing() {
 Node2D* Maulwick::spawn_hammer() {
     auto* hand = get_node_as<Node2D>(NodePath("MovementJoint/Sprite/Hammer"));
     Vector2 at = hand ? hand->get_global_position() : get_global_position();
-    auto* hammer = spawn_at(this, eng::PackedScene::load(HAMMER_SCENE), at, "hammer");
-    if (hammer) hammer->set("direction", direction);
-    // The direction is read as the hammer enters the tree: set it again for its launch.
-    if (auto* h = dynamic_cast<Hammer*>(hammer)) h->velocity.x = Hammer::THROW_X * direction;
-    return hammer;
+    return spawn_at(this, eng::PackedScene::load(HAMMER_SCENE), at, "hammer", direction);
 }
 
 void Maulwick::charge() {
     charging = true;
-    paced_ = false;
+    play_movement("RESET");
 }
 
 void Maulwick::on_screen_entered() {
@@ -303,9 +302,7 @@ eng::Task Bolthatch::throw_sequence() {
 Node2D* Bolthatch::throw_wrench() {
     play_anim(get_node_as<eng::AnimatedSprite2D>(NodePath("Sprite")), "Throw");
     auto* point = get_node_as<Node2D>(NodePath("Sprite/Wrench"));
-    Node2D* wrench = spawn_at(this, wrench_scene, point ? point->get_global_position() : get_global_position(), "wrench");
-    if (wrench) wrench->set("direction", direction);
-    return wrench;
+    return spawn_at(this, wrench_scene, point ? point->get_global_position() : get_global_position(), "wrench", direction);
 }
 
 // --- Spike -------------------------------------------------------------------------------------
@@ -357,7 +354,7 @@ eng::Task Spike::throw_sequence() {
 Node2D* Spike::summon_ball() {
     auto* point = get_node_as<Node2D>(NodePath("Ball"));
     eng::Ref<eng::PackedScene> scene = ball_scene ? ball_scene : eng::PackedScene::load(BALL_SCENE);
-    Node2D* ball = spawn_at(this, scene, point ? point->get_global_position() : get_global_position(), "spike ball");
+    Node2D* ball = spawn_at(this, scene, point ? point->get_global_position() : get_global_position(), "spike ball", direction);
     if (auto* body = dynamic_cast<eng::CharacterBody2D*>(ball)) body->velocity.x = BALL_SPEED * direction;
     return ball;
 }

@@ -22,7 +22,7 @@ class Maulwick : public Enemy {
 public:
     static void bind(eng::ClassBuilder<Maulwick>& b);
     static constexpr const char* HAMMER_SCENE = "Scenes/Prefabs/Entities/Objects/Hammer";
-    static constexpr double CHARGE_SPEED = 50.0, PACE_SPEED = 16.0, PACE_RANGE = 16.0;
+    static constexpr double CHARGE_SPEED = 50.0;
     static constexpr double JUMP_UP_SPEED = -300.0, JUMP_DOWN_SPEED = -140.0;
     static constexpr double GROUND_LINE = -1.0;
 
@@ -52,10 +52,8 @@ public:
     void _physics_process(double delta) override;
 
 private:
-    double pace_origin_ = 0.0;
-    int pace_dir_ = 1;
-    bool paced_ = false;
     uint32_t solid_mask_ = 0;
+    void play_movement(const char* name);
     eng::Task volley(int count);
     eng::Task hammer_swing();
 };
