@@ -178,7 +178,8 @@ Node2D* Nimbrel::throw_prickel() {
     if (body) body->velocity = Vector2(0, THROW_UP);
     if (Settings::get_int("difficulty", "nimbrel_style") == 1) {
         int dir = 1;
-        if (Node2D* p = player.get()) dir = p->get_global_position().x >= get_global_position().x ? 1 : -1;
+        // The player of this moment: the one of the last tick may be gone, or not found yet.
+        if (Node2D* p = first_player(this)) dir = p->get_global_position().x >= get_global_position().x ? 1 : -1;
         if (body) body->velocity.x = THROW_SIDE * dir;
         if (egg->has_property("direction")) egg->set("direction", dir);
     }

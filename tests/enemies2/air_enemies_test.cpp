@@ -43,6 +43,19 @@ TEST_F(AirWorld, NimbrelsThrowAtMostThreeEggsTogether) {
     EXPECT_EQ(Nimbrel::prickel_amount, 3);
 }
 
+// With the second throwing style the egg also flies toward the player.
+TEST_F(AirWorld, TheSecondThrowingStyleAimsAtThePlayer) {
+    Settings::get()->set_setting("difficulty", "nimbrel_style", 1);
+    auto* n = enemy<Nimbrel>("Nimbrel", {160, -120});
+    spawn({40, GROUND});
+    tick();
+    auto* egg = dynamic_cast<Prickel*>(n->throw_prickel());
+    Settings::get()->set_setting("difficulty", "nimbrel_style", 0);
+    ASSERT_NE(egg, nullptr);
+    EXPECT_EQ(egg->velocity, eng::Vector2(-50, -150));
+    EXPECT_EQ(egg->direction, -1);
+}
+
 // One Nimbrel at a time: a second one that comes on screen while the first exists goes, even
 // when the first has left the screen; while an editor edits, none joins.
 TEST_F(AirWorld, ASecondNimbrelRemovesItself) {

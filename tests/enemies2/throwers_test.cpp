@@ -73,6 +73,9 @@ TEST_F(EnemyWorld, AThrownHammerArcsThroughAWall) {
     auto* h = dynamic_cast<Hammer*>(m->spawn_hammer());
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->velocity, eng::Vector2(120, -200));
+    auto* spin = child<eng::AnimatedSprite2D>(h, "Sprite");
+    EXPECT_TRUE(spin->flip_h) << "drawn heading right";
+    EXPECT_EQ(spin->speed_scale, -1.0);
     const eng::Vector2 from = h->get_position();
     tick(30);
     EXPECT_GT(h->get_position().x, 216.0) << "passed the wall";
@@ -85,8 +88,9 @@ TEST_F(EnemyWorld, AThrownHammerArcsThroughAWall) {
 }
 
 // On the level's ground line with no floor above it always hops up in place; with a floor above
-// it passes through it while rising fast and lands on top.
-TEST_F(EnemyWorld, AMaulwickHopsUpThroughTheFloorAboveAndLandsOnIt) {
+// it passes through it while rising fast and lands on top; up there, with nothing above, it
+// always drops back down through that floor.
+TEST_F(EnemyWorld, AMaulwickHopsBetweenFloorsThroughTheBlocks) {
     ground(-64, 320);
     auto* m = enemy<Maulwick>("Maulwick", {60, GROUND});
     tick(2);
@@ -116,6 +120,50 @@ TEST_F(EnemyWorld, AMaulwickHopsUpThroughTheFloorAboveAndLandsOnIt) {
     EXPECT_TRUE(passed);
     EXPECT_FALSE(up->jumping);
     EXPECT_NEAR(up->get_position().y, -64.0, 1.0) << "stands on the floor above";
+
+    for (int i = 0; i < 12; ++i) {
+        up->jumping = false;
+        up->jump();
+        EXPECT_EQ(up->jump_direction, 1) << "nothing above to hop up to";
+        up->jumping = false;
+        up->set_position({160, -64});
+        up->velocity = {};
+        tick();
+    }
+    up->jump();
+    for (int i = 0; i < 120 && up->jumping; ++i) tick();
+    EXPECT_FALSE(up->jumping);
+    EXPECT_NEAR(up->get_position().y, GROUND, 1.0) << "down through its floor to the ground";
+}
+
+// Pacing moves only its picture and hit area; once charged it stops pacing, chases at 50 px/s
+// and hops over a wall without passing through it.
+TEST_F(EnemyWorld, AChargedMaulwickChasesAndHopsAWall) {
+    ground(-64, 400);
+    box({232, -8}, {16, 16});  // a low wall
+    auto* m = enemy<Maulwick>("Maulwick", {160, GROUND});
+    spawn({380, GROUND});
+    tick();
+    for (const char* t : {"Timer", "JumpTimer", "HammerTimer"}) child<eng::Timer>(m, t)->stop();
+    auto* joint = child<eng::Node2D>(m, "MovementJoint");
+    double paced = 0;
+    for (int i = 0; i < 40; ++i) tick(), paced = std::max(paced, std::abs(joint->get_position().x));
+    EXPECT_GT(paced, 4.0);
+    EXPECT_EQ(m->get_position().x, 160.0) << "the body stays put while pacing";
+    m->charge();
+    tick();
+    EXPECT_EQ(joint->get_position(), eng::Vector2());
+    EXPECT_EQ(m->velocity.x, 50.0);
+    bool hopped = false, passed = false, over = false;
+    for (int i = 0; i < 120 && !over; ++i) {
+        tick();
+        hopped |= m->jumping && m->wall_jump;
+        passed |= m->passes_blocks();
+        over = m->get_position().x > 240.0 && m->get_position().y < -16.0;  // above the wall's far side
+    }
+    EXPECT_TRUE(hopped);
+    EXPECT_FALSE(passed);
+    EXPECT_TRUE(over);
 }
 
 // Falls for a player 32 px to its side below it, not for one above; twice the entity gravity;
