@@ -1,6 +1,7 @@
 // Air and water enemies: the cloud rider's throws and turns, the squid's dart, the shy ghost,
 // the lava ember's leap, the bullet and the cannon ball.
 #include "../enemies/enemy_fixture.h"
+#include "core/audio_manager.h"
 #include "core/settings.h"
 #include "entities/air_enemies.h"
 #include "entities/gadgets.h"
@@ -179,6 +180,21 @@ TEST_F(AirWorld, AZipshotFliesStraightAndIsCounted) {
     z->queue_free();
     tick();
     EXPECT_EQ(Zipshot::amount, before);
+}
+
+// The bullet booms as it comes on screen in a level, silently while an editor is editing.
+TEST_F(AirWorld, AZipshotBoomsOnScreenUnlessAnEditorIsEditing) {
+    auto* z = enemy<Zipshot>("Zipshot", {600, -40});
+    tick();
+    AudioManager* audio = AudioManager::get();
+    ASSERT_NE(audio, nullptr);
+    global->level_editor = world->add_child(new eng::Node());
+    audio->active_sfxs.clear();
+    z->on_screen_entered();
+    EXPECT_FALSE(audio->active_sfxs.count("cannon"));
+    global->level_editor = nullptr;
+    z->on_screen_entered();
+    EXPECT_TRUE(audio->active_sfxs.count("cannon"));
 }
 
 // The gadget cannon's ball flies along the cannon's aim at 70 px/s.
