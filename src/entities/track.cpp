@@ -58,6 +58,17 @@ void TrackPiece::bind(ClassBuilder<TrackPiece>& b) {
 
 TrackPiece::TrackPiece() { set_process(true); }
 
+void TrackPiece::_ready() {
+    // Connected here rather than in the scene, so that a copy of a track (the editor keeps
+    // copies of its entity layers while a level is played) draws as well as the original.
+    for (int i = 0; i < int(DIRECTIONS.size()); ++i) {
+        auto* a = get_node_as<Area2D>(NodePath("MouseArea" + std::to_string(i)));
+        if (!a) continue;
+        a->mouse_entered.connect(this, [this, i] { on_mouse_entered(i); });
+        a->mouse_exited.connect(this, [this, i] { on_mouse_exited(i); });
+    }
+}
+
 Rect2 TrackPiece::sprite_cell(Vector2i step) {
     // Row 0 holds the eight half rails; the bare bolt of an unlinked end is at (112, 16).
     static constexpr std::array<std::pair<Vector2i, Vector2i>, 8> CELLS = {{

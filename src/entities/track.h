@@ -62,6 +62,8 @@ public:
     void on_mouse_entered(int area);
     void on_mouse_exited(int area);
 
+    // Connects each placement area "MouseArea<i>" to on_mouse_entered / on_mouse_exited with i.
+    void _ready() override;
     void _process(double delta) override;
 };
 

@@ -91,6 +91,13 @@ TEST_F(TrackWorld, APathBuildsOnePiecePerStepLinkedBothWays) {
     EXPECT_EQ(pieces[1]->get_node_as<Sprite2D>(NodePath("Connect"))->region_rect, Rect2(64, 0, 16, 16));
     EXPECT_EQ(pieces[3]->get_node_as<Sprite2D>(NodePath("Connect"))->region_rect, Rect2(112, 16, 16, 16));
 
+    // A copy (the editor keeps copies of its layers during play) builds its own pieces once.
+    auto* copy = dynamic_cast<Track*>(world->add_child(t->duplicate().release()));
+    ASSERT_NE(copy, nullptr);
+    tick();
+    EXPECT_EQ(pieces_of(copy).size(), 4u);
+    EXPECT_EQ(copy->length, 3);
+
     // What is not one of the eight steps never becomes part of a path.
     Track* odd = track(Array{Vector2i{2, 0}, kRight, Vector2i{0, 0}}, {200, -40});
     EXPECT_EQ(odd->step_count(), 1);
