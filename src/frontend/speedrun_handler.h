@@ -31,7 +31,7 @@ public:
     SpeedrunHandler();
     ~SpeedrunHandler() override;
     // The live service, or null when none was started.
-    static SpeedrunHandler* get() { return instance_.get(); }
+    static SpeedrunHandler* get() { return static_cast<SpeedrunHandler*>(instance_.get()); }
 
     using LevelTable = std::array<std::array<double, 4>, 13>;
     // A per-level table with no time (-1 everywhere).
@@ -147,7 +147,8 @@ public:
     void tick();
     // Ends the run on the live service, from code that does not link this module.
     static void end_run() {
-        if (SpeedrunHandler* s = get()) s->call("run_finished");
+        // Through the node, not get(): a cast to this class would need this module linked.
+        if (eng::Node* s = instance_.get()) s->call("run_finished");
     }
     // What a level's entering does to the stopwatch and the ghost (first_load: the level
     // starts afresh rather than coming back from a sublevel).
@@ -189,7 +190,7 @@ public:
     void _physics_process(double delta) override;
 
 private:
-    static inline eng::ObjectRef<SpeedrunHandler> instance_;
+    static inline eng::ObjectRef<eng::Node> instance_;
     void playback_step();
 };
 

@@ -46,6 +46,11 @@ void TitleScreen::bind(ClassBuilder<TitleScreen>& b) {
     b.method("challenge_hunt_start", &TitleScreen::challenge_hunt_start);
     b.method("world_9_selected", &TitleScreen::world_9_selected);
     b.method("start_full_run", &TitleScreen::start_full_run);
+    b.method("marathon_full_run", &TitleScreen::marathon_full_run);
+    b.method("marathon_level_run", &TitleScreen::marathon_level_run);
+    b.method("check_for_warpless", &TitleScreen::check_for_warpless);
+    b.method("check_for_ghost", &TitleScreen::check_for_ghost);
+    b.method("start_level_run", &TitleScreen::start_level_run);
     b.method("go_to_achievement_menu", &TitleScreen::go_to_achievement_menu);
     b.method("go_to_wispel_menu", &TitleScreen::go_to_wispel_menu);
     b.method("go_to_credits", &TitleScreen::go_to_credits);
@@ -107,6 +112,9 @@ void TitleScreen::_ready() {
     g->second_quest = false;
     SpeedrunHandler::timer = 0.0;
     SpeedrunHandler::timer_active = false;
+    SpeedrunHandler::show_timer = false;
+    SpeedrunHandler::ghost_active = false;
+    SpeedrunHandler::ghost_enabled = false;
     if (Node* ghost = g->player_ghost.get(); ghost && ghost->has_method("apply_data")) ghost->call("apply_data", {Variant()});
     get_tree()->call_group("PlayerGhosts", "delete");
 
@@ -255,17 +263,18 @@ void TitleScreen::reactivate_list() {
 
 void TitleScreen::drop_pending_panel() {
     if (Node* panel = pending_panel_.get()) {
-        if (SignalBase* s = panel->get_signal("selected")) s->disconnect(pending_selected_);
+        if (SignalBase* s = panel->get_signal(pending_signal_)) s->disconnect(pending_selected_);
         if (SignalBase* s = panel->get_signal("cancelled")) s->disconnect(pending_cancelled_);
     }
     pending_panel_ = nullptr;
     pending_selected_ = pending_cancelled_ = 0;
 }
 
-void TitleScreen::open_panel(const std::string& path, std::function<void()> on_chosen, bool skippable) {
+void TitleScreen::open_panel(const std::string& path, std::function<void()> on_chosen, bool skippable,
+                             const std::string& choice_signal) {
     drop_pending_panel();
     Node* panel = get_node_or_null(NodePath(path));
-    SignalBase* selected = panel ? panel->get_signal("selected") : nullptr;
+    SignalBase* selected = panel ? panel->get_signal(choice_signal) : nullptr;
     if (!panel || !selected || !panel->has_method("open")) {
         if (skippable) {
             on_chosen();
@@ -279,6 +288,7 @@ void TitleScreen::open_panel(const std::string& path, std::function<void()> on_c
         return;
     }
     pending_panel_ = panel;
+    pending_signal_ = choice_signal;
     pending_selected_ = selected->connect_array(
         get_instance_id(),
         [this, on_chosen](const Array&) {
@@ -372,7 +382,7 @@ void TitleScreen::continue_game() {
     };
     if (g->game_beaten || g->debug_mode)
         // Without a world picker the run goes on where the save stands.
-        open_panel("StoryMode/ContinueBeatenGame/WorldSelect", pick_character, true);
+        open_panel("StoryMode/ContinueBeatenGame/WorldSelect", pick_character, true, "world_selected");
     else
         pick_character();
 }
@@ -427,7 +437,10 @@ void TitleScreen::challenge_hunt_selected() {
     g->reset_values();
     g->clear_saved_values();
     g->score = 0;
-    open_panel("ChallengeHunt/WorldSelect", [this] { challenge_hunt_start(); }, false);
+    open_panel(
+        "ChallengeHunt/WorldSelect",
+        [this] { open_panel("ChallengeHunt/LevelSelect", [this] { challenge_hunt_start(); }, false, "level_selected"); },
+        false, "world_selected");
 }
 
 void TitleScreen::challenge_hunt_start() {
@@ -450,7 +463,7 @@ void TitleScreen::world_9_selected() {
     g->clear_saved_values();
     g->world_num = 9;
     g->level_num = 1;
-    open_panel("ExtraWorldSelect", [this] { start_game(); }, true);
+    open_panel("ExtraWorldSelect", [this] { start_game(); }, true, "world_selected");
 }
 
 void TitleScreen::start_full_run() {
@@ -459,6 +472,9 @@ void TitleScreen::start_full_run() {
     g->second_quest = false;
     g->current_game_mode = Global::MARATHON;
     SpeedrunHandler::timer = 0.0;
+    SpeedrunHandler::best_time = SpeedrunHandler::is_warp_run ? SpeedrunHandler::marathon_best_any_time
+                                                              : SpeedrunHandler::marathon_best_warpless_time;
+    SpeedrunHandler::show_timer = true;
     SpeedrunHandler::timer_active = false;
     g->clear_saved_values();
     g->world_num = 1;
@@ -466,6 +482,85 @@ void TitleScreen::start_full_run() {
     g->reset_values();
     PipeCutscene::seen_cutscene = false;
     LevelTransition::level_to_transition_to = get_scene_string(1, 1);
+    go_to_card();
+}
+
+void TitleScreen::marathon_full_run() {
+    open_panel("SpeedrunTypeSelect",
+               [this] { open_panel("MarathonMode/CharacterSelect", [this] { start_full_run(); }, true); }, true);
+}
+
+void TitleScreen::marathon_level_run() {
+    // The per-level bests live in the recordings; the pickers show them from here on.
+    if (SpeedrunHandler* handler = SpeedrunHandler::get()) handler->load_best_times();
+    open_panel(
+        "MarathonMode/WorldSelect",
+        [this] { open_panel("MarathonMode/LevelSelect", [this] { check_for_warpless(); }, false, "level_selected"); },
+        false, "world_selected");
+}
+
+bool TitleScreen::level_has_best(bool any_category, bool warp_run) {
+    Global* g = Global::get();
+    if (!g || g->world_num < 1 || g->world_num > 13 || g->level_num < 1 || g->level_num > 4) return false;
+    auto it = SpeedrunHandler::best_level_any_times.find(SpeedrunHandler::level_key(g->world_num, g->level_num));
+    bool any = it != SpeedrunHandler::best_level_any_times.end() && it->second >= 0;
+    bool warpless = SpeedrunHandler::best_level_warpless_times[size_t(g->world_num - 1)][size_t(g->level_num - 1)] >= 0;
+    if (any_category) return any || warpless;
+    return warp_run ? any : warpless;
+}
+
+void TitleScreen::check_for_warpless() {
+    Global* g = Global::get();
+    if (!g) return;
+    SpeedrunHandler::is_warp_run = false;
+    SpeedrunHandler::ghost_enabled = false;
+    auto pick_character = [this] { open_panel("MarathonMode/CharacterSelect", [this] { start_level_run(); }, true); };
+    const auto warps = SpeedrunHandler::WARP_LEVELS(g->current_campaign);
+    const std::string key = SpeedrunHandler::level_key(g->world_num, g->level_num);
+    if (std::find(warps.begin(), warps.end(), key) != warps.end())
+        open_panel("SpeedrunTypeSelect", [this] { check_for_ghost(); }, true);
+    else if (level_has_best(true, false))
+        // No ghost picker means no ghost: the run goes on without one.
+        open_panel("MarathonMode/HasRan/GhostSelect", pick_character, true);
+    else
+        pick_character();
+}
+
+void TitleScreen::check_for_ghost() {
+    SpeedrunHandler::ghost_enabled = false;
+    auto pick_character = [this] {
+        open_panel("MarathonMode/HasWarp/CharacterSelect", [this] { start_level_run(); }, true);
+    };
+    if (level_has_best(false, SpeedrunHandler::is_warp_run))
+        open_panel("MarathonMode/HasRan/GhostSelect", pick_character, true);
+    else
+        pick_character();
+}
+
+void TitleScreen::start_level_run() {
+    Global* g = Global::get();
+    if (!g) return;
+    g->second_quest = false;
+    g->current_game_mode = Global::MARATHON_PRACTICE;
+    SpeedrunHandler::timer = 0.0;
+    double best = -1.0;
+    if (g->world_num >= 1 && g->world_num <= 13 && g->level_num >= 1 && g->level_num <= 4) {
+        if (SpeedrunHandler::is_warp_run) {
+            auto it = SpeedrunHandler::best_level_any_times.find(SpeedrunHandler::level_key(g->world_num, g->level_num));
+            if (it != SpeedrunHandler::best_level_any_times.end()) best = it->second;
+        } else {
+            best = SpeedrunHandler::best_level_warpless_times[size_t(g->world_num - 1)][size_t(g->level_num - 1)];
+        }
+    }
+    SpeedrunHandler::best_time = best;
+    SpeedrunHandler::show_timer = true;
+    SpeedrunHandler::timer_active = false;
+    SpeedrunHandler::enable_recording = true;
+    g->clear_saved_values();
+    g->reset_values();
+    PipeCutscene::seen_cutscene = false;
+    Level::first_load = true;
+    LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
     go_to_card();
 }
 

@@ -65,6 +65,17 @@ public:
     void world_9_selected();
     // A full timed run of the campaign from world 1.
     void start_full_run();
+    // The marathon picker chose a full run: the category, the character, then the run.
+    void marathon_full_run();
+    // The marathon picker chose a level run: the world, the level, then check_for_warpless.
+    void marathon_level_run();
+    // A level run: the category on a level with warps, else the ghost when the level has a best,
+    // then the character and the run.
+    void check_for_warpless();
+    // After the category choice: the ghost when the level has a best in it, then the character.
+    void check_for_ghost();
+    // Starts the single-level run at the current world and level through the card.
+    void start_level_run();
     // The achievements screen, the race menu, the credits (which come back here).
     void go_to_achievement_menu();
     void go_to_wispel_menu();
@@ -94,10 +105,12 @@ public:
     // Leaves for LevelTransition::level_to_transition_to through the card; a level that is not
     // in the game is reported by name and the menu stays. Returns whether it left.
     bool go_to_card();
-    // Opens the panel at path and runs on_chosen when it emits `selected`; its `cancelled` gives
-    // input back to the list that opened it. Without such a panel, on_chosen runs at once when
-    // skippable, else the choice is reported as unavailable and the list takes input again.
-    void open_panel(const std::string& path, std::function<void()> on_chosen, bool skippable);
+    // Opens the panel at path and runs on_chosen when it emits its choice signal (`selected`
+    // unless named); its `cancelled` gives input back to the list that opened it. Without such a
+    // panel, on_chosen runs at once when skippable, else the choice is reported as unavailable
+    // and the list takes input again.
+    void open_panel(const std::string& path, std::function<void()> on_chosen, bool skippable,
+                    const std::string& choice_signal = "selected");
 
     void _ready() override;
     void _process(double delta) override;
@@ -107,9 +120,12 @@ private:
     eng::ObjectRef<eng::Node> pending_panel_;
     bool settings_open_ = false;
     uint64_t pending_selected_ = 0, pending_cancelled_ = 0;
+    std::string pending_signal_ = "selected";  // the choice signal of the pending panel
     void drop_pending_panel();
     void show_story_options();
     void reactivate_list();
+    // Whether the current level has a best time in the category (both categories when any).
+    static bool level_has_best(bool any_category, bool warp_run);
     eng::Task play_bgm_task();
     eng::Array pending_popup_;  // achievements to announce once the popup is in the tree
     eng::Task time_of_day_next_tick();

@@ -88,6 +88,10 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
         const char* op;
         const char* message;
     };
+    // A build without the challenge's world picker: the choice is reported, not stepped over.
+    if (eng::Node* picker = title->get_node_or_null(eng::NodePath("ChallengeHunt/WorldSelect"))) {
+        auto gone = picker->get_parent()->remove_child(picker);
+    }
     for (const Case c : {Case{"go_to_wispel_menu", "Scenes/Levels/WispelRaceMenu"},
                          Case{"challenge_hunt_selected", "that choice"}}) {
         SCOPED_TRACE(c.op);

@@ -2,6 +2,7 @@
 #include "engine/io/image_codec.h"
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
+#include "level/end_flagpole.h"
 #include "player_fixture.h"
 
 using namespace eng;
@@ -11,19 +12,21 @@ namespace {
 
 using LevelRun = PlayerWorld;
 
-// The recorded run of 1-1 reaches the level's right end alive.
-TEST_F(LevelRun, RecordedInputReachesTheRightEndOf1_1) {
+// The recorded run of 1-1 reaches the flagpole alive and walks into the end castle.
+TEST_F(LevelRun, RecordedInputReachesTheFlagpoleOf1_1) {
     InputScript script;
     std::string err;
     ASSERT_TRUE(script.load_file(std::string(KESTRIN_PLAYER_TEST_DIR) + "/1-1.input", err)) << err;
     Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
     ASSERT_NE(level, nullptr);
     auto* p = level->get_node_as<Player>(NodePath("Player"));
-    ASSERT_NE(p, nullptr);
+    auto* pole = level->get_node_as<EndFlagpole>(NodePath("EndFlagpole"));
+    auto* castle = level->get_node_as<Node2D>(NodePath("EndCastle"));
+    ASSERT_TRUE(p && pole && castle);
     double best = p->get_position().x;
     bool swam = false, jumped = false;
     int frame = 0;
-    for (; frame < 2400 && p->get_position().x < 3000.0 && !p->is_dead; ++frame) {
+    for (; frame < 2400 && !pole->is_touched() && !p->is_dead; ++frame) {
         script.apply(uint64_t(frame));
         h.step(1);
         best = std::max(best, p->get_position().x);
@@ -33,7 +36,12 @@ TEST_F(LevelRun, RecordedInputReachesTheRightEndOf1_1) {
     EXPECT_TRUE(swam);  // through the pool
     EXPECT_TRUE(jumped);
     EXPECT_FALSE(p->is_dead) << "died at x " << p->get_position().x;
-    EXPECT_GE(p->get_position().x, 3000.0) << "best x " << best << " after " << frame << " frames";
+    ASSERT_TRUE(pole->is_touched()) << "best x " << best << " after " << frame << " frames";
+    // Slide, walk off and into the door; the castle's wall keeps the player inside.
+    for (int i = 0; i < 300; ++i) script.apply(uint64_t(frame + i)), h.step(1);
+    EXPECT_TRUE(p->states()->is_state("LevelExit"));
+    EXPECT_GT(p->get_position().x, castle->get_position().x - 8.0);
+    EXPECT_LT(p->get_position().x, castle->get_position().x + 40.0);
     for (const auto& m : h.messages()) EXPECT_EQ(m.rfind("ERROR", 0), std::string::npos) << m;
 }
 
