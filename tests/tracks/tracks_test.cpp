@@ -268,7 +268,7 @@ TEST_F(TrackWorld, DetachingLetsTheEntityGoOnceAndFreesTheRider) {
     track(steps({kRight, kRight}), {40, -40});
     TrackRider* r = rider({40, -40});
     auto* platform = world->add_child(load<Node2D>("Scenes/Prefabs/Entities/Platforms/CloudPlatform").release());
-    platform->set_position({40, -40});
+    platform->set_position({40, -32});  // where the editor puts a platform in the rider's cell
     board(r);
     tick(7);
     auto* joint = platform->get_node_as<TrackJoint>(NodePath("TrackJoint"));
