@@ -6,6 +6,7 @@
 #include "engine/core/task.h"
 #include "engine/physics/tile_map_layer.h"
 #include "entities/power_up_item.h"
+#include "entities/track.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -89,9 +90,20 @@ void Block::dispense_item() {
     start(dispense_step());
 }
 
+TrackRider* Block::carrying_rider() const {
+    Node* joint = get_parent();
+    return joint ? dynamic_cast<TrackRider*>(joint->get_parent()) : nullptr;
+}
+
 Node* Block::item_parent() const {
-    // Track riders do not exist yet; once they do, items go beside the rider (the grandparent).
+    // Items do not ride: they go beside the rider that carries the block.
+    if (TrackRider* rider = carrying_rider(); rider && rider->get_parent()) return rider->get_parent();
     return get_parent();
+}
+
+Vector2 Block::local_position_in(const Node* parent, const Vector2& global) const {
+    if (auto* p = dynamic_cast<const Node2D*>(parent)) return p->get_global_transform().affine_inverse().xform(global);
+    return global;
 }
 
 eng::Task Block::dispense_step() {
@@ -111,7 +123,7 @@ eng::Task Block::dispense_step() {
     // rise out of it by themselves.
     auto* power_up = dynamic_cast<PowerUpItem*>(item);
     if (item && parent && (power_up || item->has_meta("is_item"))) {
-        item->set_position(get_position() + Vector2(0, -1));
+        item->set_position(local_position_in(parent, get_global_position() + Vector2(0, -1)));
         item->hide();
         parent->add_child(inst.release());
         if (power_up) power_up->block_dispense_tween();
@@ -123,7 +135,8 @@ eng::Task Block::dispense_step() {
         Vector2 at = get_global_position() + Vector2(0, -8) + offset;
         parent->add_child(inst.release());
         item->set_global_position(at);
-        parent->move_child(item, std::max(0, get_index() - 1));
+        const Node* anchor = carrying_rider() ? static_cast<const Node*>(carrying_rider()) : this;
+        if (anchor->get_parent() == parent) parent->move_child(item, std::max(0, anchor->get_index() - 1));
         if (!is_no_sfx_item(path)) {
             if (AudioManager* audio = AudioManager::get()) audio->play_sfx("item_appear", get_global_position());
             double vy = item->get_meta("block_launch_velocity", -150.0).as_float(-150.0);
@@ -144,12 +157,20 @@ void Block::erase_own_cell() {
 }
 
 void Block::spawn_empty_block() {
-    Node* parent = item_parent();
+    // The empty block takes this block's place, on the rider too when the block rides one.
+    Node* parent = get_parent();
     if (auto scene = PackedScene::load(EMPTY_BLOCK); scene && parent) {
         std::unique_ptr<Node> inst = scene->instantiate();
         if (auto* empty = dynamic_cast<Node2D*>(inst.get())) {
             empty->set_position(get_position());
             parent->add_child(inst.release());
+            if (TrackRider* rider = carrying_rider()) {
+                rider->attached_entity = empty;
+                if (auto* joint = empty->get_node_as<TrackJoint>(eng::NodePath("TrackJoint"))) {
+                    joint->rider = rider;
+                    joint->is_attached = true;
+                }
+            }
         }
     }
     block_emptied.emit();

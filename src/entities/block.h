@@ -10,6 +10,7 @@
 namespace kestrin {
 
 class Player;
+class TrackRider;
 
 class Block : public eng::AnimatableBody2D {
     ENG_CLASS(Block, eng::AnimatableBody2D)
@@ -66,8 +67,12 @@ protected:
     void add_combo_meter() {}
     // Erases this block's cell when it sits inside a tile-map layer.
     void erase_own_cell();
-    // The parent that dispensed items and the empty block join: beside a track rider, not on it.
+    // The parent that dispensed items join: beside a track rider, not on it.
     eng::Node* item_parent() const;
+    // The rider carrying this block (the block hangs under its Joint), or null.
+    TrackRider* carrying_rider() const;
+    // Where a point given on screen lies in parent's coordinates.
+    eng::Vector2 local_position_in(const eng::Node* parent, const eng::Vector2& global) const;
 
     eng::Ref<eng::PackedScene> item_;
 };

@@ -60,7 +60,7 @@ TEST_F(BlockDispense, HitsDuringTheWaitAreDroppedAndTheLastItemEmptiesTheBlock) 
     EXPECT_EQ(all<TestItem>().size(), 2u);
     EXPECT_EQ(emptied, 1);
     EXPECT_FALSE(ref.is_valid());
-    auto bodies = all<StaticBody2D>();
+    auto bodies = all<AnimatableBody2D>();
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]->get_name(), "EmptyBlock");
     EXPECT_EQ(bodies[0]->get_position(), Vector2(40, -40));
@@ -88,7 +88,7 @@ TEST_F(BlockDispense, RedCoinBlockGivesTheRedCoinLast) {
         EXPECT_EQ(red->id, with_id ? 3 : 0);
         EXPECT_EQ(red->velocity, Vector2(0, 30));
         for (TestItem* it : items) it->queue_free();
-        for (StaticBody2D* b : all<StaticBody2D>()) b->queue_free();
+        for (AnimatableBody2D* b : all<AnimatableBody2D>()) b->queue_free();
         tick();
     }
 }
@@ -115,7 +115,7 @@ TEST_F(BlockDispense, MushroomForASmallPlayerOnly) {
         }
         items[0]->queue_free();
         player->queue_free();
-        for (StaticBody2D* b : all<StaticBody2D>()) b->queue_free();
+        for (AnimatableBody2D* b : all<AnimatableBody2D>()) b->queue_free();
         tick();
     }
 }

@@ -63,7 +63,7 @@ TEST_F(Bricks, ShellStrikesBreakEmptyBricksAndTakeCoinsFromFullOnes) {
     tick(8);
     EXPECT_EQ(all<TestItem>().size(), 2u);
     EXPECT_FALSE(coins_ref.is_valid());  // emptied: the empty block is in its place
-    EXPECT_EQ(all<StaticBody2D>().size(), 1u);
+    EXPECT_EQ(all<AnimatableBody2D>().size(), 1u);
     EXPECT_EQ(global->score, score + 50);
 }
 

@@ -5,6 +5,8 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_map.h"
+#include "engine/physics/physics_space.h"
+#include "engine/render/viewport.h"
 
 namespace eng {
 
@@ -14,6 +16,12 @@ Input& Input::get() {
 }
 
 Input::Input() {
+    // Input-pickable areas see the mouse where their viewport's canvas shows it.
+    PhysicsSpace::set_pointer_provider([this](const Node* node, Vector2& world) {
+        auto* vp = node ? dynamic_cast<const Viewport*>(node->get_viewport_node()) : nullptr;
+        world = vp ? vp->get_canvas_transform().affine_inverse().xform(mouse_position_) : mouse_position_;
+        return true;
+    });
     InputMap::get().set_change_listener([this](const std::string& action) { rebind(action); });
 }
 

@@ -10,6 +10,9 @@
 // An action is held while any of its bound controls is (or it was pressed by code); its
 // strength is the largest of theirs, so a key and a stick on the same action do not fight.
 //
+// The mouse position is also the physics space's pointer: input-pickable areas report the mouse
+// entering and leaving them, seen through their viewport's canvas transform.
+//
 // Wiring: Input::get().attach(tree) once the tree exists; the device backend (SdlInput) and
 // the touch buttons feed events with parse_input_event.
 #pragma once

@@ -13,6 +13,9 @@ void Area2D::bind(ClassBuilder<Area2D>& b) {
     b.signal("body_exited", &Area2D::body_exited, {"body"});
     b.signal("area_entered", &Area2D::area_entered, {"area"});
     b.signal("area_exited", &Area2D::area_exited, {"area"});
+    b.property("input_pickable", &Area2D::is_input_pickable, &Area2D::set_input_pickable);
+    b.signal("mouse_entered", &Area2D::mouse_entered);
+    b.signal("mouse_exited", &Area2D::mouse_exited);
     b.method("get_overlapping_bodies", &Area2D::get_overlapping_bodies);
     b.method("get_overlapping_areas", &Area2D::get_overlapping_areas);
     b.method("has_overlapping_bodies", &Area2D::has_overlapping_bodies);
@@ -24,6 +27,11 @@ void Area2D::set_monitoring(bool on) {
     if (on == monitoring_) return;
     monitoring_ = on;
     if (PhysicsSpace* sp = get_space()) sp->area_flags_changed(this, !on, false);
+}
+
+void Area2D::set_input_pickable(bool on) {
+    input_pickable_ = on;
+    if (!on) mouse_over_ = false;
 }
 
 void Area2D::set_monitorable(bool on) {

@@ -19,6 +19,10 @@ public:
     Signal<Node2D*> body_exited;
     Signal<Area2D*> area_entered;
     Signal<Area2D*> area_exited;
+    // The pointer (the mouse) came over one of the area's shapes / left them. Only areas that
+    // are input_pickable report it; the space checks at its end-of-tick step, after overlaps.
+    Signal<> mouse_entered;
+    Signal<> mouse_exited;
 
     // Whether this area detects others. Turning it off ends every overlap at the end of the tick.
     bool is_monitoring() const { return monitoring_; }
@@ -37,7 +41,17 @@ public:
     bool overlaps_body(const Node* body) const;
     bool overlaps_area(const Area2D* area) const;
 
+    // Whether the pointer is looked for over this area (off by default). Switching it off
+    // forgets the pointer without a mouse_exited.
+    bool is_input_pickable() const { return input_pickable_; }
+    void set_input_pickable(bool on);
+    // Whether the pointer was over the area at the last end-of-tick step.
+    bool is_mouse_over() const { return mouse_over_; }
+
 private:
+    friend class PhysicsSpace;
+    bool input_pickable_ = false;
+    bool mouse_over_ = false;
     bool monitoring_ = true;
     bool monitorable_ = true;
 };

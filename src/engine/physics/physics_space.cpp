@@ -59,6 +59,10 @@ PhysicsSpace::ViewProvider& view_provider() {
     static PhysicsSpace::ViewProvider p;
     return p;
 }
+PhysicsSpace::PointerProvider& pointer_provider() {
+    static PhysicsSpace::PointerProvider p;
+    return p;
+}
 
 int cell_of(double v) {
     double c = std::floor(v / CELL);
@@ -814,6 +818,40 @@ void PhysicsSpace::update_notifiers() {
         if (auto* n = dynamic_cast<VisibleOnScreenNotifier2D*>(ObjectDB::get(id))) n->set_on_screen(on);
 }
 
+void PhysicsSpace::set_pointer_provider(PointerProvider p) {
+    pointer_provider() = std::move(p);
+}
+
+void PhysicsSpace::update_pointer() {
+    std::vector<std::pair<ObjectID, bool>> events;
+    for (ObjectRec* r : order_) {
+        if (r->kind != CollisionObject2D::Kind::AREA) continue;
+        auto* a = static_cast<Area2D*>(r->obj);
+        if (!a->input_pickable_) continue;
+        bool inside = false;
+        Vector2 p;
+        if (pointer_provider() && pointer_provider()(a, p) && p.is_finite()) {
+            geom::Convex pt;
+            pt.count = 1;
+            pt.pts[0] = p;
+            for (uint32_t ci : r->colliders)
+                if (geom::overlaps(pt, colliders_[ci].world)) {
+                    inside = true;
+                    break;
+                }
+        }
+        if (inside != a->mouse_over_) {
+            a->mouse_over_ = inside;
+            events.emplace_back(r->id, inside);
+        }
+    }
+    for (bool enter : {false, true})
+        for (auto& [id, in] : events)
+            if (in == enter)
+                if (auto* a = dynamic_cast<Area2D*>(ObjectDB::get(id)))
+                    (enter ? a->mouse_entered : a->mouse_exited).emit();
+}
+
 void PhysicsSpace::apply_pending() {
     std::vector<ObjectID> objs;
     objs.swap(dirty_objects_);
@@ -888,6 +926,7 @@ void PhysicsSpace::step(double delta) {
     update_areas();
     // 3. Notifiers.
     update_notifiers();
+    update_pointer();
     // 4. Changes of this tick.
     apply_pending();
     stepping_ = false;

@@ -15,7 +15,9 @@
 //   2. area overlaps are recomputed; then, area by area in the order the areas entered the
 //      tree, first its exits and then its enters are emitted, each in the order the other
 //      objects entered the tree;
-//   3. on-screen notifiers are compared with the current view;
+//   3. on-screen notifiers are compared with the current view, then every input-pickable
+//      area is tested against the pointer (the pointer provider's point; none without one):
+//      first every mouse_exited, then every mouse_entered, each in the order the areas entered;
 //   4. the changes made during the tick (shapes, layers, masks, monitoring, one-way, tile map
 //      cells) are applied. A shape switched off ends every overlap of its object at this point
 //      (the exits are emitted here), monitoring turned off ends what the area saw, monitorable
@@ -204,6 +206,12 @@ public:
     // The view a node is seen in; false when nothing is known (then nothing is on screen).
     bool get_view_rect(const Node* node, Rect2& out) const;
 
+    // Where the pointer is, in the world coordinates of a node's canvas; false when there is no
+    // pointer. The input layer installs it (the mouse through the node's viewport).
+    using PointerProvider = std::function<bool(const Node* node, Vector2& world)>;
+    // Installs the provider (null removes it: no area sees the pointer).
+    static void set_pointer_provider(PointerProvider p);
+
     // Number of colliders and objects (benchmarks, tests).
     size_t collider_count() const { return live_colliders_; }
 
@@ -259,6 +267,7 @@ private:
     void leave_all_overlaps(ObjectRec& r, uint8_t which = RESET_OWN | RESET_OTHERS);
     void update_areas();
     void update_notifiers();
+    void update_pointer();
     // Marks objects whose shape nodes were moved, turned or scaled since their last build.
     void poll_shape_nodes();
     bool pair_allowed(const CollisionObject2D* body, const std::vector<ObjectID>* body_exceptions,

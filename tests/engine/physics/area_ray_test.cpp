@@ -200,5 +200,37 @@ TEST(VisibleOnScreenNotifier, EntersAndExitsTheView) {
     EXPECT_FALSE(n->is_on_screen());
 }
 
+TEST(Area, PickableAreasReportThePointerComingAndGoing) {
+    World w;
+    Vector2 pointer(-100, -100);
+    bool has_pointer = true;
+    PhysicsSpace::set_pointer_provider([&](const Node*, Vector2& p) {
+        p = pointer;
+        return has_pointer;
+    });
+    Area2D* left = make_area(w, "L", {0, 0}, {16, 16});
+    Area2D* right = make_area(w, "R", {16, 0}, {16, 16});
+    Area2D* deaf = make_area(w, "D", {0, 0}, {16, 16});  // not pickable: never hears the pointer
+    left->set_input_pickable(true);
+    right->set_input_pickable(true);
+    std::vector<std::string> log;
+    for (Area2D* a : {left, right, deaf}) {
+        const std::string n = a->get_name();
+        a->mouse_entered.connect(a, [&log, n] { log.push_back(n + "+"); });
+        a->mouse_exited.connect(a, [&log, n] { log.push_back(n + "-"); });
+    }
+    w.tick();
+    pointer = Vector2(2, 0);
+    w.tick();
+    pointer = Vector2(12, 3);  // straight into the neighbour: the exit comes first
+    w.tick();
+    EXPECT_TRUE(right->is_mouse_over());
+    has_pointer = false;  // no pointer at all is over nothing
+    w.tick();
+    PhysicsSpace::set_pointer_provider(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"L+", "L-", "R+", "R-"}));
+    EXPECT_FALSE(right->is_mouse_over());
+}
+
 }  // namespace
 }  // namespace eng
