@@ -26,8 +26,10 @@ void NormalState::bind(ClassBuilder<NormalState>& b) {
 void NormalState::enter(const Dictionary&) { jump_queued = false; }
 
 void NormalState::exit() {
-    // The hammer power comes with the power-ups; leaving also ends it then.
-    if (player) player->skidding = false;
+    if (!player) return;
+    // The hammer only lasts while the player walks about.
+    if (player->has_hammer) player->on_hammer_timeout();
+    player->skidding = false;
 }
 
 static bool pressed(const Player& p, const char* action) {
@@ -203,27 +205,61 @@ void NormalState::swimming(double delta) {
 
 void NormalState::handle_animations() {
     Player& p = *player;
-    if (p.input_direction != 0 && !p.skidding) p.direction = p.input_direction;
-    if (auto* s = p.sprite()) s->flip_h = p.direction < 0;
-    std::string anim;
-    double speed = 1.0;
-    if (p.is_actually_on_floor()) {
-        if (p.get_crouching() && !wall_pushing)
-            anim = "Crouch";
-        else if (p.skidding)
-            anim = "Skid";
-        else if (p.velocity.x != 0.0) {
-            anim = std::abs(p.velocity.x) >= p.RUN_SPEED - 10.0 ? "Run" : "Walk";
-            speed = std::max(0.5, std::abs(p.velocity.x) / p.WALK_SPEED);
-        } else
-            anim = "Idle";
-    } else if (p.in_water) {
-        anim = swim_up_meter > 0.0 ? "Swim" : "SwimIdle";
-    } else {
-        anim = p.has_jumped ? "Jump" : "Fall";
+    if ((p.is_actually_on_floor() || p.in_water) && p.input_direction != 0 && !p.get_crouching())
+        p.direction = p.input_direction;
+    std::string anim = get_animation_name();
+    AnimatedSprite2D* s = p.sprite();
+    if (s) {
+        s->speed_scale = anim == "Walk" || anim == "Move" || anim == "Run" ? std::abs(p.velocity.x) / 40.0 : 1.0;
+        // Falling off a ledge without a "Fall": the walking pose it left in is held.
+        if (anim == "Fall" && s->get_sprite_frames() && !s->get_sprite_frames()->has_animation("Fall"))
+            s->set_frame(walk_frame);
     }
     p.play_animation(anim);
-    if (auto* s = p.sprite()) s->speed_scale = speed;
+    if (s && s->get_animation() == "Move") walk_frame = s->get_frame();
+    p.face_sprite();
+}
+
+std::string NormalState::get_animation_name() const {
+    const Player& p = *player;
+    bool floor = p.is_actually_on_floor();
+    bool moving = std::abs(p.velocity.x) >= 5.0 && !p.is_actually_on_wall();
+    double walking_below = p.RUN_SPEED - 10.0;
+    bool walking = std::abs(p.velocity.x) < walking_below;
+    bool jump_walking = std::abs(p.velocity_x_jump_stored) < walking_below;
+    bool water = p.in_water;
+    if (p.attacking) {
+        if (p.get_crouching()) return "CrouchAttack";
+        if (floor) {
+            if (p.skidding) return "SkidAttack";
+            if (moving) return water ? "SwimAttack" : walking ? "WalkAttack" : "RunAttack";
+            return "IdleAttack";
+        }
+        return water ? "SwimAttack" : "AirAttack";
+    }
+    if (p.kicking && p.can_kick_anim) return "Kick";
+    if (p.get_crouching() && !wall_pushing) {
+        if (p.bumping && p.can_bump_crouch) return "CrouchBump";
+        if (!p.is_on_floor()) return p.velocity.y >= 0.0 ? "CrouchFall" : "CrouchJump";
+        if (moving) return water ? "WaterCrouchMove" : "CrouchMove";
+        return water ? "WaterCrouch" : "Crouch";
+    }
+    if (floor) {
+        if (p.skidding) return "Skid";
+        if (moving) return water ? "WaterMove" : walking ? "Walk" : "Run";
+        if (pressed(p, "move_up")) return water ? "WaterLookUp" : "LookUp";
+        return water ? "WaterIdle" : "Idle";
+    }
+    if (water) {
+        if (swim_up_meter > 0.0) return p.bumping && p.can_bump_swim ? "SwimBump" : "SwimUp";
+        return "SwimIdle";
+    }
+    if (p.has_jumped) {
+        if (p.bumping && p.can_bump_jump) return jump_walking ? "JumpBump" : "RunJumpBump";
+        if (p.velocity.y < 0.0) return p.is_invincible ? "StarJump" : jump_walking ? "Jump" : "RunJump";
+        return p.is_invincible ? "StarFall" : jump_walking ? "JumpFall" : "RunJumpFall";
+    }
+    return "Fall";
 }
 
 void NormalState::handle_death_pits() {

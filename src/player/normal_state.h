@@ -20,6 +20,8 @@ public:
     double bubble_meter = 0.0;
     bool wall_pushing = false;
     bool can_wall_push = false;
+    // The last frame shown of "Move" (held while falling off a ledge without a "Fall").
+    int walk_frame = 0;
 
     void enter(const eng::Dictionary& msg) override;
     void exit() override;
@@ -27,8 +29,10 @@ public:
 
     // The movement step: buffer countdown, gravity, horizontal movement, the slide.
     void handle_movement(double delta);
-    // Chooses and plays the animation.
+    // The animation step: facing, the name of the situation, its speed, the mirroring.
     void handle_animations();
+    // The animation that fits the player's situation now (before fallbacks).
+    std::string get_animation_name() const;
     void swim_up();
 
 private:

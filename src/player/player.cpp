@@ -13,6 +13,7 @@
 #include "engine/io/json.h"
 #include "engine/render/cpu_particles2d.h"
 #include "engine/render/viewport.h"
+#include "level/disco_level.h"
 #include "level/level.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
@@ -98,6 +99,8 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("is_actually_on_wall", &Player::is_actually_on_wall);
     b.method("is_actually_on_ceiling", &Player::is_actually_on_ceiling);
     b.method("play_animation", &Player::play_animation, {std::string()});
+    b.method("get_fallback_animation", &Player::get_fallback_animation);
+    b.property("can_pose", &Player::can_pose);
     b.method("handle_water_detection", &Player::handle_water_detection);
     b.method("water_exited", &Player::water_exited);
     b.method("on_area_entered", &Player::on_area_entered);
@@ -109,8 +112,24 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("damage", &Player::damage);
     b.method("super_star", &Player::super_star);
     b.method("hammer_get", &Player::hammer_get);
+    b.property("transforming", &Player::transforming);
+    b.method("check_for_block", &Player::check_for_block);
+    b.method("do_i_frames", &Player::do_i_frames);
+    b.method("refresh_hitbox", &Player::refresh_hitbox);
+    b.method("on_timeout", &Player::on_timeout);
+    b.method("on_hammer_timeout", &Player::on_hammer_timeout);
+    b.method("stop_all_timers", &Player::stop_all_timers);
+    b.method("handle_power_up_states", &Player::handle_power_up_states, {0.0});
     b.method("die", &Player::die, {false});
     b.method("time_up", &Player::time_up);
+    b.method("death_load", &Player::death_load);
+    b.property("pipe_enter_direction", &Player::pipe_enter_direction);
+    b.property("is_posing", &Player::is_posing);
+    b.method("enter_pipe", &Player::enter_pipe, {Variant(), true});
+    b.method("go_to_exit_pipe", &Player::go_to_exit_pipe);
+    b.method("exit_pipe", &Player::exit_pipe);
+    b.method("teleport_player", &Player::teleport_player, {Vector2()});
+    b.signal("pipe_exited", &Player::pipe_exited);
     b.method("recenter_camera", &Player::recenter_camera);
     b.method("reset_camera_to_center", &Player::reset_camera_to_center);
     b.method("editor_level_start", &Player::editor_level_start);
@@ -194,20 +213,33 @@ static Ref<SpriteFrames> frames_from_packs(const Ref<SpriteFrames>& frames) {
     return out;
 }
 
+Ref<SpriteFrames> Player::frames_of(const PowerUpState* s) const {
+    if (!s) return nullptr;
+    auto source = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource());
+    return source ? frames_from_packs(source) : nullptr;
+}
+
+void Player::show_frames(const Ref<SpriteFrames>& frames) {
+    AnimatedSprite2D* sprite = sprite_.get();
+    if (!sprite || !frames) return;
+    std::string anim = sprite->get_animation();
+    sprite->set_sprite_frames(frames);
+    can_bump_jump = frames->has_animation("JumpBump");
+    can_bump_crouch = frames->has_animation("CrouchBump");
+    can_bump_swim = frames->has_animation("SwimBump");
+    can_kick_anim = frames->has_animation("Kick");
+    can_pose = frames->has_animation("PoseDoor");
+    // Frames of every height stand on the player's origin.
+    if (auto tex = frames->get_frame_texture(frames->has_animation(anim) ? anim : "Idle", 0))
+        sprite->offset.y = -tex->get_height() / 2.0;
+    if (frames->has_animation(anim)) sprite->play(anim);
+}
+
 void Player::set_power_state(PowerUpState* s) {
     power_state_ = s;
     // The sprite set of the power state (until the asset resolver provides them per character).
-    if (s && sprite_)
-        if (auto source = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource())) {
-            Ref<SpriteFrames> frames = frames_from_packs(source);
-            std::string anim = sprite_->get_animation();
-            sprite_->set_sprite_frames(frames);
-            // Frames of every height stand on the player's origin.
-            if (auto tex = frames->get_frame_texture(frames->has_animation(anim) ? anim : "Idle", 0))
-                sprite_->offset.y = -tex->get_height() / 2.0;
-            if (frames->has_animation(anim)) sprite_->play(anim);
-        }
-    handle_power_up_states();
+    if (s) show_frames(frames_of(s));
+    handle_power_up_states(0.0);
 }
 
 NormalState* Player::normal_state() const {
@@ -227,6 +259,20 @@ void Player::_ready() {
     skid_sfx_ = get_node_or_null(NodePath("SkidSFX"));
     camera_ = get_node_as<Camera2D>(NodePath("Camera"));
     camera_handler_ = get_node_as<CameraHandler>(NodePath("CameraHandler"));
+    star_timer_ = get_node_as<Timer>(NodePath("StarTimer"));
+    hammer_timer_ = get_node_as<Timer>(NodePath("HammerTimer"));
+    hammer_ = get_node_as<Node2D>(NodePath("Hammer"));
+    hammer_hitbox_ = get_node_as<Area2D>(NodePath("HammerHitbox"));
+    checkpoint_indicator_ = get_node_as<Node2D>(NodePath("Checkpoint"));
+    grow_animation_ = get_node_as<AnimationPlayer>(NodePath("GrowAnimation"));
+    if (player_id == 0) {
+        // The combo crowd of the fourth campaign cheers the first player's star.
+        ObjectRef<Player> self(this);
+        DiscoLevel::first_player_invincible = [self] {
+            Player* p = self.get();
+            return p && p->is_invincible;
+        };
+    }
 
     Global* g = Global::get();
     // A change of the game picture's size recentres the camera.
@@ -328,6 +374,7 @@ bool Player::is_actually_on_ceiling() const {
 }
 
 void Player::_physics_process(double /*delta*/) {
+    handle_noclip_toggle();
     up_direction = -gravity_vector;
     Global* g = Global::get();
     if (g) {
@@ -349,37 +396,7 @@ void Player::_physics_process(double /*delta*/) {
     handle_skid_effects();
 }
 
-void Player::_process(double /*delta*/) { handle_power_up_states(); }
-
-void Player::handle_power_up_states() {
-    bool small = hitbox_size() == "Small";
-    bool crouch = get_crouching();
-    for (Node* c : get_children()) {
-        bool in_small = c->is_in_group("SmallCollisions"), in_big = c->is_in_group("BigCollisions");
-        if (!in_small && !in_big) continue;
-        bool on = in_small ? small : !small;
-        // Crouching shrinks the shape toward its bottom edge (the shapes stand on the origin).
-        double factor = crouch ? (in_small ? 0.75 : 0.5) : 1.0;
-        auto* shape = dynamic_cast<CollisionShapeNode2D*>(c);
-        if (!shape) continue;
-        if (shape->is_disabled() == on) shape->set_disabled(!on);
-        shape->set_visible(on);
-        if (dynamic_cast<CollisionPolygon2D*>(shape) && shape->get_scale().y != factor) {
-            shape->set_scale(Vector2(shape->get_scale().x, factor));
-            shapes_changed();
-        }
-    }
-    // The hurt area follows the hitbox size too.
-    if (Area2D* hb = hitbox_.get()) {
-        auto* small_shape = hb->get_node_as<CollisionShape2D>(NodePath("Shape"));
-        auto* big_shape = hb->get_node_as<CollisionShape2D>(NodePath("BigShape"));
-        if (small_shape && big_shape && small_shape->is_disabled() == small) {
-            small_shape->set_disabled(!small);
-            big_shape->set_disabled(small);
-        }
-    }
-    if (PowerUpState* p = power_state_.get()) p->update(0.0);
-}
+void Player::_process(double delta) { handle_power_up_states(delta); }
 
 void Player::handle_block_collision_detection() {
     if (states_ && states_->is_state("Pipe")) return;
@@ -521,7 +538,10 @@ Task Player::bounce(bool /*held_at_stomp*/) {
 void Player::add_stomp_combo(bool award_score) {
     Global* g = Global::get();
     if (stomp_combo < 10) {
-        if (award_score && g) g->score += COMBO_VALS()[size_t(stomp_combo)];
+        if (award_score && g) {
+            g->score += COMBO_VALS()[size_t(stomp_combo)];
+            spawn_score_note(COMBO_VALS()[size_t(stomp_combo)]);
+        }
         ++stomp_combo;
         return;
     }
@@ -530,8 +550,10 @@ void Player::add_stomp_combo(bool award_score) {
                     Settings::get_int("difficulty", "inf_lives") != 0;
     if (no_lives) {
         g->score += 10000;
+        spawn_score_note(10000);
     } else {
         g->lives += 1;
+        spawn_one_up_note();
         if (AudioManager* audio = AudioManager::get())
             audio->play_global_sfx("1_up");
         else
@@ -565,23 +587,63 @@ Task Player::kick_timer() {
     kicking = false;
 }
 
+const std::vector<std::pair<std::string, std::string>>& Player::ANIMATION_FALLBACKS() {
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"JumpFall", "Jump"},          {"JumpBump", "Bump"},
+        {"Fall", "Move"},              {"Pipe", "Idle"},
+        {"Walk", "Move"},              {"Run", "Move"},
+        {"PipeWalk", "Walk"},          {"LookUp", "Idle"},
+        {"WaterLookUp", "LookUp"},     {"WingLookUp", "WaterLookUp"},
+        {"Crouch", "Idle"},            {"WaterCrouch", "Crouch"},
+        {"WingCrouch", "WaterCrouch"}, {"CrouchFall", "Crouch"},
+        {"CrouchMove", "Crouch"},      {"WingCrouchMove", "WaterCrouchMove"},
+        {"IdleAttack", "MoveAttack"},  {"CrouchAttack", "IdleAttack"},
+        {"MoveAttack", "Attack"},      {"WalkAttack", "MoveAttack"},
+        {"RunAttack", "MoveAttack"},   {"SkidAttack", "MoveAttack"},
+        {"WingIdle", "WaterIdle"},     {"FlyUp", "SwimUp"},
+        {"WingMove", "WaterMove"},     {"FlyAttack", "SwimAttack"},
+        {"FlyBump", "SwimBump"},       {"CrouchJump", "Crouch"},
+        {"CrouchBump", "Bump"},        {"WaterCrouchMove", "CrouchMove"},
+        {"FlagSlide", "Climb"},        {"WaterMove", "Move"},
+        {"WaterIdle", "Idle"},         {"FlyIdle", "SwimIdle"},
+        {"SwimBump", "Bump"},          {"DieFreeze", "Die"},
+        {"RunJump", "Jump"},           {"RunJumpFall", "JumpFall"},
+        {"RunJumpBump", "JumpBump"},   {"StarJump", "Jump"},
+        {"StarFall", "JumpFall"},
+    };
+    return table;
+}
+
+std::string Player::get_fallback_animation(const std::string& name) const {
+    AnimatedSprite2D* s = sprite_.get();
+    Ref<SpriteFrames> frames = s ? s->get_sprite_frames() : nullptr;
+    std::string anim = name;
+    const auto& table = ANIMATION_FALLBACKS();
+    // The table has no cycle; the bound only guards against an edited one.
+    for (size_t guard = 0; guard <= table.size() && !(frames && frames->has_animation(anim)); ++guard) {
+        auto it = std::find_if(table.begin(), table.end(), [&](const auto& f) { return f.first == anim; });
+        if (it == table.end()) break;
+        anim = it->second;
+    }
+    return anim;
+}
+
 void Player::play_animation(const std::string& name) {
     AnimatedSprite2D* s = sprite_.get();
     if (!s || !s->get_sprite_frames()) return;
-    auto frames = s->get_sprite_frames();
-    // Fallbacks for sprite sets that lack an animation.
-    static const std::vector<std::pair<std::string, std::string>> fallbacks = {
-        {"Run", "Move"}, {"Walk", "Move"}, {"Fall", "Jump"}, {"Crouch", "Idle"}, {"Swim", "Jump"},
-        {"Skid", "Move"}, {"SwimIdle", "Swim"}};
-    std::string anim = name.empty() ? s->get_animation() : name;
-    for (int guard = 0; guard < 4 && !frames->has_animation(anim); ++guard) {
-        auto it = std::find_if(fallbacks.begin(), fallbacks.end(), [&](const auto& f) { return f.first == anim; });
-        if (it == fallbacks.end()) return;
-        anim = it->second;
-    }
-    if (frames->has_animation(anim)) s->play(anim);
+    std::string anim = get_fallback_animation(name.empty() ? s->get_animation() : name);
+    if (!s->get_sprite_frames()->has_animation(anim)) return;
+    if (s->get_animation() != anim || !s->is_playing()) s->play(anim);
 }
 
+void Player::face_sprite() {
+    AnimatedSprite2D* s = sprite_.get();
+    if (!s) return;
+    double gy = gravity_vector.y < 0.0 ? -1.0 : 1.0;
+    double x = direction * gy * std::abs(s->get_scale().x == 0.0 ? 1.0 : s->get_scale().x);
+    s->flip_h = false;
+    if (s->get_scale().x != x) s->set_scale(Vector2(x, s->get_scale().y));
+}
 
 void Player::play_sfx(const std::string& name) {
     if (AudioManager* audio = AudioManager::get()) {
@@ -613,98 +675,6 @@ void Player::reset_camera_to_center() {
     Camera2D* current = vp ? vp->get_camera_2d() : nullptr;
     if (!h || !current) return;
     h->glide_from(current->get_screen_center_position(), 0.5);
-}
-
-void Player::get_power_up(const std::string& power_name, bool /*give_points*/) {
-    if (is_dead) return;
-    Node* states = get_node_or_null(NodePath("PowerStates"));
-    if (!states) return;
-    if (auto* target = dynamic_cast<PowerUpState*>(states->get_node_or_null(NodePath(power_name))))
-        if (!power_state_ || target->power_tier > power_state_->power_tier) set_power_state(target);
-}
-
-void Player::damage() {
-    if (!can_hurt || is_invincible) return;
-    die();
-}
-
-void Player::super_star() { is_invincible = true; }
-
-void Player::hammer_get() { has_hammer = true; }
-
-void Player::die(bool pit) {
-    if (states_ && (states_->is_state("Dead") || states_->is_state("Pipe") || states_->is_state("LevelExit"))) return;
-    if (is_dead) return;
-    is_dead = true;
-    if (pit) hide();
-    dead.emit();
-    Global* g = Global::get();
-    if (g) {
-        g->p_switch_active = false;
-        g->p_switch_timer = 0.0;
-        g->total_deaths += 1;
-    }
-    set_process_mode(ProcessMode::ALWAYS);
-    // The death fall is the state "Dead" (it comes with the other states); without it the
-    // player freezes where it died.
-    if (states_) {
-        if (states_->has_node(NodePath("Dead")))
-            states_->transition_to("Dead", Dictionary{{"Pit", pit}});
-        else if (states_->has_node(NodePath("Freeze")))
-            states_->transition_to("Freeze");
-    }
-    if (get_tree()) get_tree()->set_pause(true);
-    Level::can_set_time = true;
-    Level::first_load = true;
-    start(death_wait());
-}
-
-Task Player::death_wait() {
-    Global* g = Global::get();
-    bool race = g && g->current_game_mode == Global::WISPEL_RACE;
-    if (AudioManager* audio = AudioManager::get())
-        audio->set_music_override(race ? AudioManager::RACE_LOSE : AudioManager::DEATH, 999, false);
-    co_await wait_real(g && g->current_game_mode == Global::WISPEL_RACE ? 5.0 : 3.0);
-    death_load();
-}
-
-void Player::death_load() {
-    Global* g = Global::get();
-    if (Node* ps = get_node_or_null(NodePath("PowerStates"))) power_state_ = dynamic_cast<PowerUpState*>(ps->get_child(0));
-    if (!g) return;
-    g->player_power_states = "0000";
-    if (g->death_load) return;
-    g->death_load = true;
-    bool inf = Settings::get_int("difficulty", "inf_lives") != 0;
-    if ((g->current_game_mode == Global::CAMPAIGN || g->current_game_mode == Global::MARATHON) && !inf) g->lives -= 1;
-    Level* level = Level::current();
-    switch (g->current_game_mode) {
-        case Global::CUSTOM_LEVEL:
-            LevelTransition::level_to_transition_to = "Scenes/Levels/LevelEditor";
-            g->transition_to_scene("Scenes/Levels/LevelTransition");
-            return;
-        case Global::LEVEL_EDITOR:
-            if (Node* ed = g->level_editor.get(); ed && ed->has_method("stop_testing")) ed->call("stop_testing");
-            return;
-        case Global::CHALLENGE: g->transition_to_scene("Scenes/Levels/ChallengeMiss"); return;
-        case Global::WISPEL_RACE:
-            g->reset_values();
-            g->clear_saved_values();
-            g->death_load = false;
-            if (level) Level::start_level_path = level->scene_path();
-            if (level) level->reload_level();
-            return;
-        default: break;
-    }
-    if (g->lives <= 0 && !inf) {
-        g->death_load = false;
-        g->transition_to_scene("Scenes/Levels/GameOver");
-    } else if (g->time <= 0) {
-        g->transition_to_scene("Scenes/Levels/TimeUp");
-    } else {
-        LevelPersistance::reset_states();
-        if (level) level->reload_level();
-    }
 }
 
 }  // namespace kestrin

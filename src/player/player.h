@@ -4,7 +4,8 @@
 // water), then the current state's step (see NormalState). The player scene names the child
 // nodes read here: Sprite, States, PowerStates, Hitbox, WaterDetect, BlockCollision,
 // SmallCollision, BigCollision, StepWallChecks/LWall and RWall, SkidSFX, Camera, CameraHandler,
-// CameraCenterJoint.
+// CameraCenterJoint, StarTimer, HammerTimer, Hammer, HammerHitbox, GrowAnimation, Checkpoint and
+// ScoreNoteSpawner (the last two optional).
 #pragma once
 
 #include <array>
@@ -12,10 +13,12 @@
 
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/task.h"
+#include "engine/core/timer.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/physics_body_2d.h"
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/render/animated_sprite2d.h"
+#include "engine/render/animation_player.h"
 #include "engine/render/camera2d.h"
 #include "player/camera_handler.h"
 #include "player/power_up_state.h"
@@ -140,24 +143,90 @@ public:
     bool is_actually_on_floor() const;
     bool is_actually_on_wall() const;
     bool is_actually_on_ceiling() const;
+    // Plays the name (or the fallback the sprite set has) unless it already plays; nothing
+    // while the sprite has no sprite set.
     void play_animation(const std::string& name = "");
+    // The name itself, or the first fallback along ANIMATION_FALLBACKS that the sprite set has,
+    // or the last name found when the chain ends.
+    std::string get_fallback_animation(const std::string& name) const;
+    // The 41 requested-to-fallback pairs.
+    static const std::vector<std::pair<std::string, std::string>>& ANIMATION_FALLBACKS();
+    // Mirrors the sprite to face `direction` (and again under upside-down gravity).
+    void face_sprite();
+    // Optional animations of the sprite set, read whenever it loads.
+    bool can_bump_jump = false;
+    bool can_bump_crouch = false;
+    bool can_bump_swim = false;
+    bool can_kick_anim = false;
+    bool can_pose = false;
     void handle_water_detection();
     void water_exited();
     void on_area_entered(eng::Area2D* area);
     void on_area_exited(eng::Area2D* area);
-    // Power-up items and checkpoints raise the power; enemies, shells and hazards hit.
-    // For now a power-up only switches the power state (no points, no transformation) and a
-    // hit kills; the power sequences replace both.
+    // ----- Power, damage and death -----
+    // A power-up item or a checkpoint: points (with give_points), the sound, and when the named
+    // power ranks at least as high as the current one and differs from it, the transformation
+    // with the game paused, then the new power; one tick later the crouch test under a ceiling.
     void get_power_up(const std::string& power_name = "", bool give_points = true);
+    // The transformation to the named power state (paused game, real-time waits); the task
+    // ends when it is over and the game runs again.
+    eng::Task power_up_animation(std::string new_state);
+    // Crouches when the body would collide on a move of 4 px against gravity.
+    void check_for_block();
+    // A hit: ignored while unhurtable or invincible; a power with a damage state shrinks to it
+    // (to Small under damage_style 0) and flickers; without one the player dies.
     void damage();
-    // Star and hammer powers (the items call these).
+    // Two seconds of game time of flicker without hits, then the hitbox is met afresh.
+    void do_i_frames();
+    // The hurt area stops detecting and being detected, and starts again one tick later.
+    void refresh_hitbox();
+    // The star: invincible until 1 s after StarTimer runs out (unless a new star came since).
     void super_star();
+    void on_timeout();
+    // The hammer until HammerTimer runs out or the player leaves "Normal".
     void hammer_get();
+    void on_hammer_timeout();
+    // Stops StarTimer and HammerTimer without their time-out actions.
+    void stop_all_timers();
+    // Switches the hitbox shapes to the power's size, places the checkpoint indicator, runs the
+    // power state's update, holds the combo meter while invincible and shows the hammer.
+    void handle_power_up_states(double delta = 0.0);
     // A pit or a hit while small: the death and the reload of the level.
     void die(bool pit = false);
     // The level clock ran out (or the race rival won).
     void time_up() { die(); }
+    // After a death: every player small, then (only the first time) the reload by game mode.
     void death_load();
+    // A floating note over the player (ScoreNoteSpawner; the points are added by the caller).
+    void spawn_score_note(int64_t points);
+    void spawn_one_up_note();
+    // The power-state node of that name under PowerStates, or null.
+    PowerUpState* find_power_state(const std::string& name) const;
+    // Index of a power state among PowerStates (its digit in player_power_states), or 0.
+    int power_state_index(const PowerUpState* s) const;
+    bool transforming = false;
+    // ----- Pipes and teleports -----
+    // Pipes are 2D nodes that give enter_direction (0 down, 1 up, 2 left, 3 right), pipe_id,
+    // target_level and target_sub_level by name.
+    static eng::Vector2 pipe_vector(int enter_direction);
+    // Into a pipe: no pause, the clock stops, the state "Pipe" along the pipe's direction, hidden
+    // 0.3 s (sideways) or 0.6 s later; with warp_to_level, 1 s later the pipe's target level (or
+    // sublevel in the editor modes) is entered.
+    void enter_pipe(eng::Node2D* pipe, bool warp_to_level = true);
+    // Put, hidden and frozen, at the mouth of an exit pipe, the camera recentred.
+    void go_to_exit_pipe(eng::Node2D* pipe);
+    // Out of the exit pipe: shown, "Pipe" for 0.65 s, then "Normal" with the clock and pause
+    // back; `pipe_exited` is emitted when the player is out.
+    void exit_pipe(eng::Node2D* pipe);
+    // Hidden in smoke, frozen, moved after 0.5 s, back in its state after another 0.5 s.
+    void teleport_player(eng::Vector2 new_position = {});
+    // Smoke at the player (twice for a big one) with the sound "magic".
+    void summon_smoke_particle();
+    static constexpr const char* SMOKE_PARTICLE = "Scenes/Prefabs/Particles/SmokeParticle";
+    eng::Signal<> pipe_exited;
+    eng::Vector2 pipe_enter_direction{0, 0};
+    bool is_posing = false;
+
     // Recentres the camera handler and moves the screen-edge walls.
     void recenter_camera();
     // The camera jumps to the centre of the current view and slides back over 0.5 s.
@@ -202,13 +271,33 @@ private:
     void handle_block_collision_detection();
     void handle_step_collision();
     void handle_skid_effects();
-    void handle_power_up_states();
     eng::Task jump_confirm();
     eng::Task bounce(bool jump_held);
     eng::Task water_exit_step();
     eng::Task bump_timers();
     eng::Task kick_timer();
     eng::Task death_wait();
+    eng::Task power_up_sequence(eng::ObjectRef<PowerUpState> target);
+    eng::Task damage_sequence(eng::ObjectRef<PowerUpState> target);
+    eng::Task i_frames();
+    eng::Task hitbox_back();
+    eng::Task star_end(uint64_t star);
+    eng::Task hide_in_pipe(double seconds);
+    eng::Task warp_through_pipe(eng::ObjectRef<eng::Node2D> pipe);
+    eng::Task exit_pipe_sequence();
+    eng::Task teleport_sequence(eng::Vector2 new_position);
+    void handle_noclip_toggle();
+    // The sprite set of a power state (its packaged frames with the packs' pictures).
+    eng::Ref<eng::SpriteFrames> frames_of(const PowerUpState* s) const;
+    void show_frames(const eng::Ref<eng::SpriteFrames>& frames);
+    void write_power_digit();
+    uint64_t star_count_ = 0;
+    bool transformation_running_ = false;
+    eng::ObjectRef<eng::Timer> star_timer_, hammer_timer_;
+    eng::ObjectRef<eng::Node2D> hammer_;
+    eng::ObjectRef<eng::Area2D> hammer_hitbox_;
+    eng::ObjectRef<eng::Node2D> checkpoint_indicator_;
+    eng::ObjectRef<eng::AnimationPlayer> grow_animation_;
     eng::Task clear_limit_later();
     void clear_limit_left_of_player();
     void load_classic_physics();

@@ -94,13 +94,20 @@ TEST_F(PowerUps, EachItemGivesWhatItShould) {
     struct Case {
         const char* scene;
         int collected;  // how often `collected` is emitted
-        int64_t score;  // points the item itself adds
+        int64_t score;  // points the pick-up gives (the player's own for a power change)
         int combo;
         std::vector<std::string> notes;
         std::function<bool(PowerUps&)> check;
     } cases[] = {
-        {"SuperMushroom", 1, 0, 0, {}, [](PowerUps& w) { return w.player->get_power_state()->get_name() == "Big"; }},
-        {"FireFlower", 1, 0, 0, {}, [](PowerUps& w) { return w.player->get_power_state()->get_name() == "Fire"; }},
+        // The power changes once the paused transformation is over.
+        {"SuperMushroom", 1, 1000, 1, {"1000"}, [](PowerUps& w) {
+             w.tick(60);
+             return w.player->get_power_state()->get_name() == "Big";
+         }},
+        {"FireFlower", 1, 1000, 1, {"1000"}, [](PowerUps& w) {
+             w.tick(60);
+             return w.player->get_power_state()->get_name() == "Fire";
+         }},
         {"SuperStar", 1, 0, 0, {}, [](PowerUps& w) {
              return w.player->is_invincible && w.audio->current_music_override == AudioManager::STAR;
          }},

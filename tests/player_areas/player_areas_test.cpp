@@ -51,10 +51,8 @@ TEST_F(AreaWorld, DetectionCountsPlayerAreasButNeverTheHammer) {
     EXPECT_FALSE(det->is_player_in_area());
 
     // The hammer alone is not the player.
-    auto* hammer = new Area2D();
-    hammer->set_name("HammerHitbox");
-    player->add_child(hammer);
-    hammer->set_owner(player);
+    auto* hammer = player->get_node_as<Area2D>(NodePath("HammerHitbox"));
+    ASSERT_NE(hammer, nullptr);
     EXPECT_EQ(player_of_area(hammer), nullptr);
     EXPECT_EQ(player_of_area(player->hitbox()), player);
 }
