@@ -68,6 +68,8 @@ public:
         ASSERT_NE(level, nullptr);
         bg = level->get_node_as<LevelBG>(eng::NodePath("LevelBG"));
         ASSERT_NE(bg, nullptr);
+        // The editor builds its sublevel one frame after it starts.
+        tick();
     }
     void TearDown() override {
         eng::Input::get().reset();
