@@ -152,7 +152,9 @@ void LevelEditor::sublevel_chosen(double value) {
 // Play
 
 void LevelEditor::update_music() {
-    if (Level* lvl = level()) lvl->music = eng::Variant(music_track_path(bgm_id));
+    // The first entry is silence: it has no document, the level simply has no music.
+    if (Level* lvl = level())
+        lvl->music = bgm_id <= 0 ? eng::Variant() : eng::Variant(music_track_path(bgm_id));
 }
 
 void LevelEditor::play_cleanup(bool starting) {
@@ -164,6 +166,8 @@ void LevelEditor::play_cleanup(bool starting) {
         g->cancel_score_tally();
     }
     playing_level = starting;
+    // A play-test death ends with a stop, not a reload: the next death must be handled too.
+    if (g) g->death_load = false;
     play_pipe_transition = false;
     play_door_transition = false;
     LevelPersistance::reset_states();
@@ -258,6 +262,8 @@ void LevelEditor::stop_testing() {
     }
     KeyItem::total_collected = 0;
     Door::unlocked_doors.clear();
+    // The restored player's start lets the clock run again; editing keeps it still.
+    if (Global* g = Global::get()) g->can_time_tick = false;
     editor_start.emit();
     current_state = IDLE;
     update_play_display();

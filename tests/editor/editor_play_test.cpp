@@ -1,0 +1,245 @@
+// Playing the level in the editor: play-test start and stop, sublevel changes, saving through
+// the dialog, the level settings, and custom-level play.
+#include "editor/level_document.h"
+#include "editor_fixture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/line_edit.h"
+#include "engine/ui/range.h"
+#include "level/checkpoint.h"
+
+namespace kestrin::testing {
+namespace {
+
+using eng::Vector2;
+using eng::Vector2i;
+
+class EditorPlay : public EditorWorld {
+public:
+    template <class T>
+    T* ui(const char* name) {
+        return dynamic_cast<T*>(editor->find_child(name, true, true));
+    }
+};
+
+TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
+    eng::Node* brick = put(0, {3, -2}, kBrick);
+    eng::Node* note = put(1, {5, -3}, kNoteBlock);
+    ASSERT_NE(brick, nullptr);
+    ASSERT_NE(note, nullptr);
+    const Vector2 brick_at = dynamic_cast<eng::Node2D*>(brick)->get_position();
+    const std::string brick_scene = brick->get_scene_file_path();
+    const Vector2 player_at = player()->get_position();
+    ASSERT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+
+    editor->play_level();
+    EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_TRUE(LevelEditor::playing_level);
+    EXPECT_TRUE(global->level_editor_is_playtesting());
+    EXPECT_TRUE(global->can_time_tick);
+    EXPECT_EQ(global->time, level->time_limit);
+    EXPECT_NE(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    // The document holds the sublevel as play began.
+    const std::string at_start = level_file_text(LevelEditor::level_file);
+    EXPECT_NE(at_start.find("\"Levels\""), std::string::npos);
+
+    // Play changes things: the brick is moved, the note block destroyed, the player walks,
+    // a tile appears.
+    dynamic_cast<eng::Node2D*>(editor->entity_at(0, {3, -2}))->set_position({999, 999});
+    editor->entity_at(1, {5, -3})->queue_free();
+    player()->set_position({400, -40});
+    tiles(0).set_cell({8, 0}, 0, {1, 0});
+    tick(2);
+
+    editor->stop_testing();
+    tick();
+    EXPECT_EQ(editor->current_state, LevelEditor::IDLE);
+    EXPECT_FALSE(LevelEditor::playing_level);
+    EXPECT_FALSE(global->can_time_tick);
+    EXPECT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    ASSERT_EQ(player_count(), 1);
+    EXPECT_EQ(player()->get_position(), player_at);
+    auto* brick_back = dynamic_cast<eng::Node2D*>(editor->entity_at(0, {3, -2}));
+    ASSERT_NE(brick_back, nullptr);
+    EXPECT_EQ(brick_back->get_position(), brick_at);
+    EXPECT_EQ(brick_back->get_scene_file_path(), brick_scene);
+    EXPECT_NE(editor->entity_at(1, {5, -3}), nullptr);
+    EXPECT_EQ(live(1).size(), 1u);
+    EXPECT_EQ(tiles(0).get_cell_source_id({8, 0}), 0);
+    // The restored layers are the editor's layers: the tools act on them.
+    editor->current_layer = 0;
+    editor->remove_tile({3, -2});
+    tick();
+    EXPECT_EQ(editor->entity_at(0, {3, -2}), nullptr);
+    EXPECT_EQ(level_file_text(LevelEditor::level_file), at_start);
+}
+
+TEST_F(EditorPlay, TheEditorPlayKeyStartsAndStopsAndTheDeathOfThePlayerStops) {
+    Checkpoint::passed_checkpoints.push_back(eng::Variant("0,(1, 2)"));
+    press("editor_play");
+    tick();
+    release("editor_play");
+    EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_TRUE(Checkpoint::passed_checkpoints.empty());
+    tick();
+    press("editor_play");
+    tick();
+    release("editor_play");
+    EXPECT_EQ(editor->current_state, LevelEditor::IDLE);
+
+    // A death ends the play-test after its pause; so does a second one.
+    for (int round = 0; round < 2; ++round) {
+        editor->play_level();
+        player()->die();
+        tick(240);
+        EXPECT_EQ(editor->current_state, LevelEditor::IDLE) << round;
+        EXPECT_EQ(player_count(), 1) << round;
+    }
+}
+
+TEST_F(EditorPlay, ChangingSublevelWhileEditingKeepsBothSublevels) {
+    put(0, {3, -2}, kBrick);
+    level->time_limit = 250;
+    editor->transition_to_sublevel(2);
+    tick(30);
+    EXPECT_EQ(editor->sub_level_id, 2);
+    EXPECT_EQ(editor->entity_at(0, {3, -2}), nullptr);
+    EXPECT_TRUE(global->can_pause);
+    put(0, {6, -4}, kNoteBlock);
+    level->time_limit = 120;
+
+    editor->transition_to_sublevel(0);
+    tick(30);
+    EXPECT_EQ(editor->sub_level_id, 0);
+    EXPECT_NE(editor->entity_at(0, {3, -2}), nullptr);
+    EXPECT_EQ(editor->entity_at(0, {6, -4}), nullptr);
+    EXPECT_EQ(level->time_limit, 250);
+    EXPECT_EQ(ui<eng::Range>("SubLevelID")->get_value(), 0.0);
+    // The sublevel control leads to the same change.
+    ui<eng::Range>("SubLevelID")->set_value(2);
+    tick(30);
+    EXPECT_EQ(editor->sub_level_id, 2);
+    EXPECT_NE(editor->entity_at(0, {6, -4}), nullptr);
+    EXPECT_EQ(level->time_limit, 120);
+    editor->transition_to_sublevel(7);
+    EXPECT_EQ(editor->sub_level_id, 2);
+}
+
+TEST_F(EditorPlay, APlayTestThatChangesSublevelEndsThereAndTheDocumentKeepsTheStart) {
+    put(0, {3, -2}, kBrick);
+    editor->play_level();
+    const std::string at_start = level_file_text(LevelEditor::level_file);
+    LevelEditor::play_pipe_transition = true;
+    editor->transition_to_sublevel(2);
+    for (int i = 0; i < 600 && editor->changing_sublevel; ++i) tick();
+    ASSERT_FALSE(editor->changing_sublevel);
+    EXPECT_EQ(editor->sub_level_id, 2);
+    EXPECT_EQ(editor->entity_at(0, {3, -2}), nullptr);
+    put(0, {9, -1}, kBrick);  // stands for an entity of the new sublevel
+    editor->stop_testing();
+    tick();
+    EXPECT_EQ(editor->sub_level_id, 2);
+    EXPECT_EQ(level_file_text(LevelEditor::level_file), at_start);
+    EXPECT_EQ(player_count(), 1);
+}
+
+TEST_F(EditorPlay, SavingThroughTheDialogWritesThePascalCaseFileAndShowsTheNotice) {
+    put(0, {3, -2}, kBrick);
+    editor->open_save_dialog();
+    EXPECT_EQ(editor->current_state, LevelEditor::SAVE_MENU);
+    ui<eng::LineEdit>("LevelName")->set_text("MY LEVEL");
+    ui<eng::LineEdit>("LevelAuthor")->set_text("ORLA");
+    ui<eng::LineEdit>("Description")->set_text("TWO PIPES");
+    ui<eng::Range>("DifficultySlider")->set_value(3);
+    int saved = 0;
+    editor->level_saved.connect([&]() { ++saved; });
+    ui<eng::Button>("Confirm")->press();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(editor->current_state, LevelEditor::TILE_MENU);
+    EXPECT_EQ(editor->last_save_notice, "'MyLevel.lvl' Saved.");
+    EXPECT_EQ(ui<eng::Node>("SaveDialog")->get("text").as_string(), "'MyLevel.lvl' Saved.");
+    EXPECT_EQ(LevelEditor::level_name, "MY LEVEL");
+    EXPECT_EQ(LevelEditor::difficulty, 3);
+    const LevelFileParse back = read_level_file(h.user_dir() + "/custom_levels/MyLevel.lvl");
+    ASSERT_TRUE(back.ok()) << back.error;
+    const LevelInfo info = read_level_info(back.document);
+    EXPECT_EQ(info.name, "MY LEVEL");
+    EXPECT_EQ(info.author, "ORLA");
+    EXPECT_EQ(info.difficulty, 3);
+    EXPECT_EQ(LevelEditor::level_file_name("a  big level"), "ABigLevel.lvl");
+}
+
+TEST_F(EditorPlay, LevelSettingsTakeEffectAtOnceAndLowGravityIsNotSaved) {
+    editor->theme_selected(3);
+    EXPECT_EQ(level->theme, Level::THEME_IDXS()[3]);
+    EXPECT_EQ(global->get_level_theme(), Level::THEME_IDXS()[3]);
+    editor->time_selected(1);
+    EXPECT_EQ(level->theme_time, "Night");
+    EXPECT_EQ(global->get_theme_time(), "Night");
+    EXPECT_EQ(bg->get_time_of_day(), 1);
+    editor->campaign_selected(2);
+    EXPECT_EQ(level->campaign, "KTRQ");
+    EXPECT_EQ(global->current_campaign, "KTRQ");
+    ui<eng::Button>("Backscroll")->set_pressed(true);
+    EXPECT_TRUE(level->can_backscroll);
+    ui<eng::Range>("HeightLimit")->set_value(320);
+    EXPECT_EQ(level->vertical_height, -320);
+    ui<eng::Range>("TimeLimit")->set_value(250);
+    EXPECT_EQ(level->time_limit, 250);
+    editor->music_selected(5);
+    EXPECT_EQ(editor->bgm_id, 5);
+    editor->music_selected(99);  // out of the list: kept
+    EXPECT_EQ(editor->bgm_id, 5);
+    EXPECT_EQ(ui<eng::OptionButton>("LevelMusic")->get_item_count(), 24);
+
+    ui<eng::Button>("LowGravity")->set_pressed(true);
+    EXPECT_EQ(global->entity_gravity, 5.0);
+    EXPECT_TRUE(player()->low_gravity);
+
+    // Saved and built again in a fresh editor: the settings come back, low gravity does not.
+    saver->save_level("G", "", "", 0);
+    const eng::Variant doc = LevelEditor::level_file;
+    editor->get_parent()->remove_child(editor).reset();
+    LevelEditor::level_file = doc;
+    editor = dynamic_cast<LevelEditor*>(h.load_scene("Scenes/Levels/LevelEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->get_node_as<LevelLoader>(eng::NodePath("LevelLoader"))->map =
+        EntityIDMap::parse(kEditorMapJson, "editor test map");
+    tick();
+    EXPECT_EQ(global->entity_gravity, 10.0);
+    EXPECT_EQ(editor->level()->time_limit, 250);
+    EXPECT_EQ(editor->level()->vertical_height, -320);
+    EXPECT_EQ(ui<eng::Range>("TimeLimit")->get_value(), 250.0);
+    EXPECT_EQ(ui<eng::OptionButton>("Campaign")->get_selected(), 2);
+}
+
+TEST_F(EditorPlay, CustomLevelPlayStartsAtOnceWithoutEditingTools) {
+    put(0, {3, -2}, kBrick);
+    saver->save_level("PLAY ME", "", "", 0);
+    const eng::Variant doc = LevelEditor::level_file;
+    editor->get_parent()->remove_child(editor).reset();
+    tick();
+    global->current_game_mode = Global::CUSTOM_LEVEL;
+    LevelEditor::load_play = true;
+    LevelEditor::level_file = doc;
+    editor = dynamic_cast<LevelEditor*>(h.load_scene("Scenes/Levels/LevelEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->get_node_as<LevelLoader>(eng::NodePath("LevelLoader"))->map =
+        EntityIDMap::parse(kEditorMapJson, "editor test map");
+    tick(2);
+    EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_TRUE(LevelEditor::playing_level);
+    EXPECT_NE(editor->entity_at(0, {3, -2}), nullptr);
+    EXPECT_EQ(editor->find_child("TileMenu", true, true), nullptr);
+    EXPECT_FALSE(editor->find_child("Grid", true, true)->get("visible").as_bool());
+    EXPECT_FALSE(editor->saved_entity_layers[0]);
+    // The editor keys do nothing.
+    press("editor_play");
+    tick();
+    release("editor_play");
+    EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_EQ(level_file_text(LevelEditor::level_file), level_file_text(doc));
+    LevelEditor::load_play = false;
+}
+
+}  // namespace
+}  // namespace kestrin::testing
