@@ -1,5 +1,6 @@
 // Playing the level in the editor: play-test start and stop, sublevel changes, saving through
 // the dialog, the level settings, and custom-level play.
+#include "editor/editor_toggles.h"
 #include "editor/level_document.h"
 #include "editor_fixture.h"
 #include "engine/ui/button.h"
@@ -239,6 +240,31 @@ TEST_F(EditorPlay, CustomLevelPlayStartsAtOnceWithoutEditingTools) {
     EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
     EXPECT_EQ(level_file_text(LevelEditor::level_file), level_file_text(doc));
     LevelEditor::load_play = false;
+}
+
+TEST_F(EditorPlay, EntityHelpersFollowPlayStartAndStop) {
+    auto* relay = new LevelEditorToggleDetection();
+    auto* shown = new LevelEditorVisibleNode();
+    auto* elevator = new EditorLinkedElevator();
+    editor->add_child(relay);
+    editor->add_child(shown);
+    editor->add_child(elevator);
+    std::vector<std::string> heard;
+    relay->toggled.connect([&]() { heard.push_back("toggled"); });
+    relay->level_start.connect([&]() { heard.push_back("start"); });
+    relay->editor_start.connect([&]() { heard.push_back("editor"); });
+    EXPECT_TRUE(shown->is_visible());
+    tick();
+    editor->play_level();
+    EXPECT_FALSE(shown->is_visible());
+    editor->stop_testing();
+    EXPECT_TRUE(shown->is_visible());
+    EXPECT_EQ(heard, (std::vector<std::string>{"toggled", "start", "editor", "toggled"}));
+    elevator->set("width", 12);
+    elevator->set("left_height", 0);
+    EXPECT_EQ(elevator->get_width(), 8);
+    EXPECT_EQ(elevator->get_left_height(), 1);
+    EXPECT_EQ(elevator->get_right_height(), 2);
 }
 
 }  // namespace
