@@ -2,6 +2,7 @@
 
 #include "core/global.h"
 #include "engine/core/task.h"
+#include "entities/switches_p_switch.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -13,10 +14,13 @@ void BrickBlock::bind(eng::ClassBuilder<BrickBlock>& b) {
     b.method("on_shell_block_hit", &BrickBlock::on_shell_block_hit, {eng::Variant()});
     b.method("set_coin_count", &BrickBlock::set_coin_count);
     b.method("break_now", &BrickBlock::break_now);
+    b.method("check_brick_empty", &BrickBlock::check_brick_empty);
 }
 
 void BrickBlock::_enter_tree() {
     Block::_enter_tree();
+    // Before the PSwitcher becomes ready, since it may swap at once during a P-switch.
+    check_brick_empty();
     // Ten spinning coins is the old multi-coin layout that no longer plays as meant. The level
     // editor does not exist yet, so every level warns.
     if (item_amount == 10 && item_ && scene_path(item_) == "Scenes/Prefabs/Entities/Items/SpinningCoin") {
@@ -62,6 +66,10 @@ void BrickBlock::break_now() {
     if (broken_) return;
     broken_ = breaking_ = true;
     destroy();
+}
+
+void BrickBlock::check_brick_empty() {
+    if (auto* switcher = get_node_as<PSwitcher>(eng::NodePath("PSwitcher"))) switcher->enabled = !item_;
 }
 
 void BrickBlock::set_coin_count() { item_amount = 2; }

@@ -19,6 +19,8 @@ public:
     void set_coin_count();
     // Breaks without points at once (a BlockHitter's strike); a second call does nothing.
     void break_now();
+    // Lets the brick's PSwitcher child swap it exactly while it holds no item.
+    void check_brick_empty();
     void _enter_tree() override;
     bool is_breaking() const { return breaking_; }
 

@@ -9,6 +9,7 @@
 #include "engine/physics/area_2d.h"
 #include "entities/door.h"
 #include "entities/key_item.h"
+#include "entities/pipe_area.h"
 #include "level/level.h"
 #include "level/level_persistance.h"
 
@@ -21,6 +22,7 @@ ENG_REGISTER(Checkpoint)
 void Checkpoint::bind(ClassBuilder<Checkpoint>& b) {
     b.property("nodes_to_delete", &Checkpoint::nodes_to_delete);
     b.property("optional", &Checkpoint::optional);
+    b.property("passed", &Checkpoint::passed).storage = false;
     b.signal("crossed", &Checkpoint::crossed, {"player"});
     b.signal("respawned", &Checkpoint::respawned);
     b.method("get_id", &Checkpoint::get_id);
@@ -78,10 +80,11 @@ void Checkpoint::_ready() {
         queue_free();
         return;
     }
-    // A pipe exit still to come or a coin-heaven return places the players itself. (The pipe
-    // hand-over joins this test when the pipes exist.)
+    // A pipe exit still to come or a coin-heaven return places the players itself.
     bool last = !passed_checkpoints.empty() && passed_checkpoints.back() == Variant(id);
-    if (passed && last && mode != Global::LEVEL_EDITOR && Level::vine_return_level.empty()) respawn_players();
+    if (passed && last && mode != Global::LEVEL_EDITOR && Level::vine_return_level.empty() &&
+        PipeArea::exiting_pipe_id == -1)
+        respawn_players();
 }
 
 void Checkpoint::respawn_players() {

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/platform/random.h"
+#include "entities/pipe_area.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
 #include "level/checkpoint.h"
@@ -183,10 +184,12 @@ void Level::transition_to_next_level() {
     }
     update_next_level_info();
     PipeCutscene::seen_cutscene = false;
-    // A taken warp pipe (which comes with the pipes) keeps the world and level it set.
-    g->level_num = next_level;
-    g->world_num = next_world;
-    LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
+    // A taken warp pipe keeps the world and level it set.
+    if (!WarpPipeArea::has_warped) {
+        g->level_num = next_level;
+        g->world_num = next_world;
+        LevelTransition::level_to_transition_to = get_scene_string(g->world_num, g->level_num);
+    }
     first_load = true;
     if (SaveManager* sm = SaveManager::get()) sm->write_save(g->current_campaign);
     g->transition_to_scene(LevelTransition::SCENE);

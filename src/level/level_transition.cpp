@@ -17,6 +17,7 @@
 #include "engine/render/atlas_texture.h"
 #include "engine/ui/picture_rects.h"
 #include "entities/door.h"
+#include "entities/pipe_area.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
 #include "level/checkpoint.h"
@@ -128,7 +129,7 @@ void LevelTransition::_ready() {
         return;
     }
     if (OnScreenControls* osc = OnScreenControls::get()) osc->should_show = false;
-    // The warp flag of the pipes resets here too once the pipes keep it.
+    WarpPipeArea::has_warped = false;
     g->set_level_theme("Underground");
     const int mode = g->current_game_mode;
     set_visible(get_node_or_null(NodePath("MarathonPB")), mode == Global::MARATHON_PRACTICE);
@@ -167,7 +168,8 @@ void LevelTransition::_ready() {
         audio->stop_music_override(AudioManager::NONE, true);
         if (audio->music_player) audio->music_player->stop();
     }
-    // The pipe hand-over clears here too once the pipes keep it.
+    // A trip whose exit never came ends here.
+    PipeArea::exiting_pipe_id = -1;
 
     if (SaveManager* saves = SaveManager::get()) {
         int idx = SaveManager::get_level_idx(g->world_num, g->level_num);

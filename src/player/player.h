@@ -277,6 +277,8 @@ private:
     eng::Task bump_timers();
     eng::Task kick_timer();
     eng::Task death_wait();
+    // The transformation into target, then the power state and its digit (both sequences).
+    eng::Task transform_into(eng::ObjectRef<PowerUpState> target);
     eng::Task power_up_sequence(eng::ObjectRef<PowerUpState> target);
     eng::Task damage_sequence(eng::ObjectRef<PowerUpState> target);
     eng::Task i_frames();

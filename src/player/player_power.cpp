@@ -118,13 +118,18 @@ void Player::get_power_up(const std::string& power_name, bool give_points) {
     start(power_up_sequence(ObjectRef<PowerUpState>(target)));
 }
 
-Task Player::power_up_sequence(ObjectRef<PowerUpState> target) {
+Task Player::transform_into(ObjectRef<PowerUpState> target) {
     PowerUpState* t = target.get();
     if (!t) co_return;
     co_await power_up_animation(t->state_name);
     if (!(t = target.get())) co_return;
     set_power_state(t);
     write_power_digit();
+}
+
+Task Player::power_up_sequence(ObjectRef<PowerUpState> target) {
+    co_await transform_into(target);
+    if (!target.get()) co_return;
     handle_power_up_states(0.0);
     can_hurt = true;
     refresh_hitbox();
@@ -230,12 +235,8 @@ void Player::damage() {
 }
 
 Task Player::damage_sequence(ObjectRef<PowerUpState> target) {
-    PowerUpState* t = target.get();
-    if (!t) co_return;
-    co_await power_up_animation(t->state_name);
-    if (!(t = target.get())) co_return;
-    set_power_state(t);
-    write_power_digit();
+    co_await transform_into(target);
+    if (!target.get()) co_return;
     do_i_frames();
 }
 

@@ -326,3 +326,22 @@ TEST_F(ToolRun, MusicToolWritesTheSmplLoop) {
 }
 
 }  // namespace
+
+// A jingle can be written as MP3 (frames of MPEG audio); a looping tune cannot, since the
+// format keeps no loop point.
+TEST_F(ToolRun, MusicToolWritesJinglesAsMp3AndRefusesLoops) {
+  const std::string jingle = write("jingle.mus", std::string(kSong) + "song A B once\n");
+  const std::string looped = write("looped.mus", std::string(kSong) + "song A loop B\n");
+  const std::string out = (dir_ / "jingle.mp3").string();
+  std::string err;
+  ASSERT_EQ(run(KESTRIN_MUSIC_TOOL, jingle + " " + out, err), 0) << err;
+  const std::vector<uint8_t> bytes = read_test_file(out);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes[0], 0xFF);  // a frame sync, no tag in front
+  EXPECT_EQ(bytes[1] & 0xE0, 0xE0);
+
+  const std::string refused = (dir_ / "looped.mp3").string();
+  EXPECT_NE(run(KESTRIN_MUSIC_TOOL, looped + " " + refused, err), 0);
+  EXPECT_NE(err.find("keeps no loop point"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(refused));
+}

@@ -401,8 +401,7 @@ TEST_F(AudioManagerTest, MusicDocumentsOfTheGeneratedTunesBuildStreams) {
         ++documents;
     }
     EXPECT_GE(documents, 30);
-    for (const char* doc : AudioManager::OVERRIDE_STREAMS)
-        if (std::string(doc).find(".mp3") == std::string::npos) EXPECT_TRUE(audio->create_stream_from_json(doc)) << doc;
+    for (const char* doc : AudioManager::OVERRIDE_STREAMS) EXPECT_TRUE(audio->create_stream_from_json(doc)) << doc;
     // A plain sound path is loaded as it is.
     EXPECT_TRUE(audio->create_stream_from_json("Assets/Audio/SFX/FlagSlide.wav"));
 }

@@ -227,9 +227,8 @@ TEST_F(Checkpoints, FlagStyleTwoRaisesASmallPlayerAndOnlyPlayersCross) {
     spawn({40, 0});
     tick(2);
     auto* stranger = level->add_child(new Area2D());
-    auto* hammer = player->add_child(new Area2D());
-    hammer->set_name("HammerHitbox");
-    hammer->set_owner(player);
+    auto* hammer = player->get_node_as<Area2D>(NodePath("HammerHitbox"));
+    ASSERT_NE(hammer, nullptr);
     cp->on_area_entered(stranger);
     cp->on_area_entered(hammer);
     EXPECT_FALSE(cp->passed);
@@ -237,6 +236,7 @@ TEST_F(Checkpoints, FlagStyleTwoRaisesASmallPlayerAndOnlyPlayersCross) {
     int64_t score = global->score;
     cp->on_area_entered(player->hitbox());
     EXPECT_TRUE(cp->passed);
+    tick(60);  // the growth runs with the game paused
     ASSERT_NE(player->get_power_state(), nullptr);
     EXPECT_EQ(player->get_power_state()->get_name(), "Big");
     EXPECT_EQ(global->score, score);

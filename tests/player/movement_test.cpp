@@ -210,7 +210,7 @@ TEST_F(Movement, FallSpeedCaps) {
 TEST_F(Movement, WaterGravitySwimStrokeAndTheJumpOut) {
     // A pool: a floor at y = 96 and water from y = -40 to 96, a wall-less basin.
     cell_floor(-4, 10, 96);
-    box({40, 28}, {160, 136}, 32);  // a water body: only WaterDetect sees layer 6
+    box({40, 28}, {160, 136}, 64);  // a water body: only WaterDetect sees layer 7
     spawn({8, 0});
     tick(2);
     EXPECT_TRUE(player->in_water);

@@ -28,6 +28,13 @@ namespace kestrin::test {
 
 class PlayerWorld : public ::testing::Test {
 public:
+    PlayerWorld() = default;
+    // Fixture roots of a suite's own, searched before the shared player fixtures.
+    explicit PlayerWorld(std::vector<std::string> own_roots) : h(with_player_fixtures(std::move(own_roots))) {}
+    static std::vector<std::string> with_player_fixtures(std::vector<std::string> roots) {
+        roots.push_back(std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures");
+        return roots;
+    }
     void SetUp() override {
         auto root = std::make_unique<eng::Viewport>();
         root->set_size({256, 240});

@@ -8,8 +8,10 @@ using namespace eng;
 namespace kestrin::test {
 namespace {
 
+// The end screens a death leads to are stand-ins here (named <screen>StandIn).
 class Power : public PlayerWorld {
 public:
+    Power() : PlayerWorld({std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures_power"}) {}
     void SetUp() override {
         PlayerWorld::SetUp();
         cell_floor(-4, 12);
