@@ -110,6 +110,14 @@ void LevelEditor::bind(eng::ClassBuilder<LevelEditor>& b) {
     b.property("current_layer", &LevelEditor::current_layer).storage = false;
     b.property("sub_level_id", &LevelEditor::sub_level_id).storage = false;
     b.property("bgm_id", &LevelEditor::bgm_id).storage = false;
+    // The class-level play flags, by name: the player, the pipes and the doors set them.
+    b.property("playing_level", &LevelEditor::get_playing_level, &LevelEditor::set_playing_level).storage = false;
+    b.property("play_pipe_transition", &LevelEditor::get_play_pipe_transition,
+               &LevelEditor::set_play_pipe_transition)
+        .storage = false;
+    b.property("play_door_transition", &LevelEditor::get_play_door_transition,
+               &LevelEditor::set_play_door_transition)
+        .storage = false;
     b.signal("tile_selected", &LevelEditor::tile_selected);
     b.signal("level_start", &LevelEditor::level_start);
     b.signal("editor_start", &LevelEditor::editor_start);
@@ -356,27 +364,28 @@ void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
         return;
     }
 
+    // The left button places and the right one removes, each alike: held with the select key
+    // it starts a rectangle, which its release fills or clears.
+    struct MouseTool {
+        const char* action;
+        bool place;
+    };
+    static constexpr MouseTool kMouseTools[] = {{"mb_left", true}, {"mb_right", false}};
     bool placing = false, removing = false;
-    if (pressed("mb_left")) {
+    for (const MouseTool& tool : kMouseTools) {
+        if (!pressed(tool.action)) continue;
         if (pressed("editor_select")) {
             if (!multi_selecting) {
                 multi_selecting = true;
                 select_start = cell;
             }
-        } else {
-            multi_selecting = false;
+            continue;
+        }
+        multi_selecting = false;
+        if (tool.place) {
             place_tile(cell);
             placing = true;
-        }
-    }
-    if (pressed("mb_right")) {
-        if (pressed("editor_select")) {
-            if (!multi_selecting) {
-                multi_selecting = true;
-                select_start = cell;
-            }
         } else {
-            multi_selecting = false;
             remove_tile(cell);
             removing = true;
         }
@@ -397,13 +406,11 @@ void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
 
     if (multi_selecting) {
         select_end = cell;
-        if (just_released("mb_left")) {
-            fill_rectangle(true);
-            multi_selecting = false;
-        } else if (just_released("mb_right")) {
-            fill_rectangle(false);
-            multi_selecting = false;
-        }
+        for (const MouseTool& tool : kMouseTools)
+            if (multi_selecting && just_released(tool.action)) {
+                fill_rectangle(tool.place);
+                multi_selecting = false;
+            }
     }
     update_rect_display();
 

@@ -115,6 +115,13 @@ public:
     // A pipe (or a door trip) that leads to another sublevel during play asks for it here.
     static inline bool play_pipe_transition = false;
     static inline bool play_door_transition = false;
+    // Property access to the class-level flags (other code reaches the editor by name).
+    bool get_playing_level() const { return playing_level; }
+    void set_playing_level(bool on) { playing_level = on; }
+    bool get_play_pipe_transition() const { return play_pipe_transition; }
+    void set_play_pipe_transition(bool on) { play_pipe_transition = on; }
+    bool get_play_door_transition() const { return play_door_transition; }
+    void set_play_door_transition(bool on) { play_door_transition = on; }
     // The entity layers as play started (or as a sublevel was entered during a play-test);
     // stopping puts them back. Empty while editing.
     std::array<std::unique_ptr<eng::Node>, LAYER_COUNT> saved_entity_layers;

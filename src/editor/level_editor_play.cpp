@@ -24,6 +24,7 @@
 #include "engine/ui/range.h"
 #include "entities/door.h"
 #include "entities/key_item.h"
+#include "entities/pipe_area.h"
 #include "level/checkpoint.h"
 #include "level/level.h"
 #include "level/level_bg.h"
@@ -261,7 +262,11 @@ void LevelEditor::stop_testing() {
         camera_->make_current();
     }
     KeyItem::total_collected = 0;
+    // Keys and trips belong to the play-test that ended: the next one starts with every door
+    // locked as placed and no hand-over pending.
     Door::unlocked_doors.clear();
+    Door::exiting_door_id = -1;
+    PipeArea::exiting_pipe_id = -1;
     // The restored player's start lets the clock run again; editing keeps it still.
     if (Global* g = Global::get()) g->can_time_tick = false;
     editor_start.emit();
@@ -301,17 +306,25 @@ eng::Task LevelEditor::sublevel_sequence(int sub_level) {
     co_await eng::next_tick();
     if (playing_level && (play_pipe_transition || play_door_transition)) {
         const bool pipe = play_pipe_transition, door = play_door_transition;
+        // The trip's request is answered here; the door clears its own flag when its partner
+        // lets the player out.
+        play_pipe_transition = false;
         wake_entity_layers();
+        // The exit pipe or partner door of the new sublevel lets the player out.
         if (get_tree()) {
-            if (pipe)
-                for (eng::Node* n : get_tree()->get_nodes_in_group("Pipes"))
-                    if (n->has_method("run_pipe_check")) n->call("run_pipe_check");
-            if (door)
-                for (eng::Node* n : get_tree()->get_nodes_in_group("Doors"))
-                    if (n->has_method("run_door_check")) n->call("run_door_check");
+            // By name: the pipes and doors may be scenes of their own kinds.
+            auto check = [this](const char* group, const char* method) {
+                for (eng::Node* n : get_tree()->get_nodes_in_group(group))
+                    if (!n->is_queued_for_deletion() && n->has_method(method)) n->call(method);
+            };
+            if (pipe) check("Pipes", "run_pipe_check");
+            if (door) check("Doors", "run_door_check");
         }
         update_music();
     }
+    // The exit pipe (if any) has taken the players; a later checkpoint or play start must not
+    // think a trip is still pending.
+    PipeArea::exiting_pipe_id = -1;
     if (g) g->can_pause = true;
     changing_sublevel = false;
 }

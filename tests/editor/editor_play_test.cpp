@@ -6,6 +6,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/range.h"
+#include "entities/door.h"
+#include "entities/pipe_area.h"
 #include "level/checkpoint.h"
 
 namespace kestrin::testing {
@@ -141,6 +143,112 @@ TEST_F(EditorPlay, APlayTestThatChangesSublevelEndsThereAndTheDocumentKeepsTheSt
     EXPECT_EQ(editor->sub_level_id, 2);
     EXPECT_EQ(level_file_text(LevelEditor::level_file), at_start);
     EXPECT_EQ(player_count(), 1);
+}
+
+// Pipes and doors placed with the editor's own tool, their settings in the level file.
+class EditorTrips : public EditorPlay {
+public:
+    void SetUp() override {
+        EditorPlay::SetUp();
+        std::string json = kEditorMapJson;
+        json.insert(json.rfind('}'), R"(, "AG": ["Scenes/Prefabs/Entities/Pipes/PipeArea", "0,8"],
+                                          "AH": ["Scenes/Prefabs/Entities/Doors/Door", "0,8"])");
+        const EntityIDMap map = EntityIDMap::parse(json, "editor trip map");
+        EntityIDMapper::set_map(map);
+        PropertyExposer::set_map(map);
+        loader->map = map;
+        PipeArea::exiting_pipe_id = -1;
+        Door::exiting_door_id = -1;
+        Door::unlocked_doors.clear();
+    }
+    void TearDown() override {
+        PipeArea::exiting_pipe_id = -1;
+        Door::exiting_door_id = -1;
+        Door::unlocked_doors.clear();
+        EditorPlay::TearDown();
+    }
+    eng::Node2D* place(const char* scene, Vector2i cell, std::initializer_list<std::pair<const char*, eng::Variant>> props) {
+        auto* n = dynamic_cast<eng::Node2D*>(put(0, cell, scene, {0, 8}));
+        EXPECT_NE(n, nullptr) << scene;
+        if (n)
+            for (const auto& [name, value] : props) n->set(name, value);
+        return n;
+    }
+    void to_sublevel(int s) {
+        editor->transition_to_sublevel(s);
+        for (int i = 0; i < 600 && editor->changing_sublevel; ++i) tick();
+        ASSERT_FALSE(editor->changing_sublevel);
+        ASSERT_EQ(editor->sub_level_id, s);
+    }
+    // Runs the game until the condition holds (at most ten seconds of ticks).
+    bool run_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            if (done()) return true;
+            tick();
+        }
+        return done();
+    }
+};
+
+TEST_F(EditorTrips, APipeTripIntoAnotherSublevelLetsThePlayerOutOfItsExitPipe) {
+    place("Scenes/Prefabs/Entities/Pipes/PipeArea", {4, 0}, {{"pipe_id", 7}, {"target_sub_level", 2}});
+    to_sublevel(2);
+    eng::Node2D* exit = place("Scenes/Prefabs/Entities/Pipes/PipeArea", {12, -3},
+                              {{"pipe_id", 7}, {"exit_only", true}, {"enter_direction", int(PipeArea::UP)}});
+    const Vector2 exit_at = exit->get_global_position();
+    to_sublevel(0);
+    auto* entry = dynamic_cast<PipeArea*>(editor->entity_at(0, {4, 0}));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->target_sub_level, 2);
+
+    editor->play_level();
+    ASSERT_NE(player()->find_power_state("Big"), nullptr);
+    player()->set_power_state(player()->find_power_state("Big"));
+    player()->enter_pipe(entry);
+    ASSERT_TRUE(run_until([&] { return editor->sub_level_id == 2 && !editor->changing_sublevel; }));
+    // The hand-over is answered: the exit pipe takes the player, the pending id is gone.
+    EXPECT_FALSE(LevelEditor::play_pipe_transition);
+    EXPECT_EQ(PipeArea::exiting_pipe_id, -1);
+    EXPECT_TRUE(global->can_pause);
+    EXPECT_NEAR(player()->get_global_position().x, exit_at.x, 1.0);
+    ASSERT_TRUE(run_until([&] { return player()->states()->is_state("Normal"); }));
+    EXPECT_EQ(player()->get_power_state(), player()->find_power_state("Big"));
+
+    editor->stop_testing();
+    tick();
+    EXPECT_EQ(editor->sub_level_id, 2);
+    EXPECT_EQ(player_count(), 1);
+    // A play start with a trip pending keeps the power state the player has.
+    player()->set_power_state(player()->find_power_state("Big"));
+    PipeArea::exiting_pipe_id = 7;
+    player()->editor_level_start();
+    EXPECT_EQ(player()->get_power_state(), player()->find_power_state("Big"));
+    PipeArea::exiting_pipe_id = -1;
+    player()->editor_level_start();
+    EXPECT_EQ(player()->get_power_state(), player()->find_power_state("Small"));
+}
+
+TEST_F(EditorTrips, ADoorTripIntoAnotherSublevelEndsAtThePartnerAndStoppingForgetsTheKeys) {
+    place("Scenes/Prefabs/Entities/Doors/Door", {4, 0}, {{"door_id", 3}, {"sublevel_id", 1}});
+    to_sublevel(1);
+    eng::Node2D* partner = place("Scenes/Prefabs/Entities/Doors/Door", {10, -2}, {{"door_id", 3}});
+    const Vector2 partner_at = partner->get_global_position();
+    to_sublevel(0);
+
+    editor->play_level();
+    auto* door = dynamic_cast<Door*>(editor->entity_at(0, {4, 0}));
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->sublevel_id, 1);
+    Door::unlocked_doors.push_back(eng::Variant(3));
+    door->player_enter(player());
+    ASSERT_TRUE(run_until([&] { return editor->sub_level_id == 1 && !editor->changing_sublevel; }));
+    ASSERT_TRUE(run_until([&] { return Door::exiting_door_id == -1; }));
+    EXPECT_FALSE(LevelEditor::play_door_transition);
+    EXPECT_EQ(player()->get_global_position(), partner_at);
+
+    editor->stop_testing();
+    EXPECT_TRUE(Door::unlocked_doors.empty());
+    EXPECT_EQ(editor->sub_level_id, 1);
 }
 
 TEST_F(EditorPlay, SavingThroughTheDialogWritesThePascalCaseFileAndShowsTheNotice) {
