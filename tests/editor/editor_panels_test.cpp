@@ -1,5 +1,6 @@
 // The tile menu's pieces in the editor scene: the menu key, the tabs, the key-binding popup,
-// the stacked entries of a scroller, and the text validator.
+// the stacked entries of a scroller, the text validator and the drop-down option button.
+#include "editor/better_option_button.h"
 #include "editor/editor_panels.h"
 #include "editor/editor_tile_selector.h"
 #include "editor_fixture.h"
@@ -111,6 +112,47 @@ TEST_F(EditorPanels, TextValidatorKeepsWhatTheFontCanDraw) {
         "a\xE2\x98\x83"
         "b");  // a snowman between two letters
     EXPECT_EQ(field->get_text(), "A B");
+}
+
+TEST_F(EditorPanels, TheThemeChoiceOpensADropDownWithCrispPicturesAndChoosesFromIt) {
+    auto* theme = dynamic_cast<BetterOptionButton*>(editor->find_child("LevelTheme"));
+    ASSERT_NE(theme, nullptr);
+    ASSERT_GT(theme->get_item_count(), 3);
+    theme->set_item_icon(2, eng::Texture2D::create_from_image(eng::Image(8, 6)));
+    theme->set("icon_scale", 9);
+    EXPECT_EQ(theme->icon_scale, BetterOptionButton::MAX_ICON_SCALE);
+    theme->set_icon_scale(2);
+    std::vector<int> picked;
+    theme->item_selected.connect([&](int i) { picked.push_back(i); });
+    tap(*this, "editor_open_menu");
+
+    // A press opens the list instead of stepping on; the shown item's row has the focus.
+    theme->press();
+    ASSERT_TRUE(theme->is_list_open());
+    EXPECT_TRUE(picked.empty());
+    EXPECT_EQ(theme->get_selected(), 0);
+    eng::Node* rows = theme->list();
+    ASSERT_EQ(rows->get_child_count(), theme->get_item_count());
+    auto* pic = dynamic_cast<eng::Control*>(rows->get_child(2)->get_node_or_null(eng::NodePath("Icon")));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->get_custom_minimum_size(), eng::Vector2(16, 12));  // whole pixels
+    EXPECT_EQ(rows->get_child(1)->get_node_or_null(eng::NodePath("Icon")), nullptr);
+    EXPECT_TRUE(dynamic_cast<eng::Control*>(rows->get_child(0)->get_node_or_null(eng::NodePath("Item")))->has_focus());
+
+    // Cancel on a row closes without a choice; choosing a row picks its item and reaches the
+    // editor through the scene's wiring.
+    EXPECT_TRUE(eng::Control::ui_action(theme, "ui_cancel"));
+    tick();
+    EXPECT_FALSE(theme->is_list_open());
+    EXPECT_TRUE(picked.empty());
+    EXPECT_TRUE(theme->has_focus());
+    theme->press();
+    dynamic_cast<eng::Button*>(theme->list()->get_child(3)->get_node_or_null(eng::NodePath("Item")))->press();
+    tick();
+    EXPECT_FALSE(theme->is_list_open());
+    EXPECT_EQ(picked, std::vector<int>{3});
+    EXPECT_EQ(theme->get_selected(), 3);
+    EXPECT_EQ(level->theme, Level::THEME_IDXS()[3]);
 }
 
 }  // namespace
