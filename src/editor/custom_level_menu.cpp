@@ -39,7 +39,7 @@ namespace {
 constexpr const char* kCustomFolder = "custom_levels";
 constexpr const char* kDownloadFolder = "custom_levels/downloaded";
 constexpr size_t kMaxThumbnailBytes = 4u << 20;
-constexpr int kMaxThumbnailSide = 1024;
+
 
 void set_if(eng::Node* n, const char* property, const eng::Variant& v) {
     if (n && n->has_property(property)) n->set(property, v);
@@ -66,6 +66,14 @@ bool inside_level_folders(const std::string& path) {
             return true;
     }
     return false;
+}
+
+// Shows entry idx of an option row (rows of the menus keep their entries in "values").
+void set_row_index(eng::Node* row, int idx) {
+    if (auto* o = dynamic_cast<eng::OptionButton*>(row))
+        o->select(std::clamp(idx, 0, std::max(0, o->get_item_count() - 1)));
+    else if (row && row->has_property("selected_index"))
+        row->set("selected_index", std::max(idx, 0));
 }
 
 }  // namespace
@@ -434,6 +442,9 @@ void CustomLevelMenu::bind(eng::ClassBuilder<CustomLevelMenu>& b) {
     b.method("go_back_to_list", &CustomLevelMenu::go_back_to_list);
     b.method("back_to_title_screen", &CustomLevelMenu::back_to_title_screen);
     b.method("open_lss_browser", &CustomLevelMenu::open_lss_browser);
+    b.method("show_lss_level_info", &CustomLevelMenu::show_lss_level_info);
+    b.method("online_play", &CustomLevelMenu::online_play);
+    b.method("lss_level_played", &CustomLevelMenu::lss_level_played);
     b.method("clear_saved_stuff", &CustomLevelMenu::clear_saved_stuff);
     b.method("character_chosen", &CustomLevelMenu::character_chosen);
 }
@@ -477,6 +488,95 @@ void CustomLevelMenu::_ready() {
         v->level_play.connect(this, [this]() { play_level(); });
         v->level_edit.connect(this, [this]() { edit_level(); });
     }
+    if (LssBrowser* b = browser()) {
+        b->hide();
+        b->level_selected.connect(this, &CustomLevelMenu::show_lss_level_info);
+        b->closed.connect(this, [this]() {
+            if (CustomLevelList* l = list()) l->open();
+        });
+    }
+    if (LssLevelInfo* o = online_view()) {
+        o->hide();
+        o->closed.connect(this, [this]() {
+            if (LssBrowser* b = browser()) b->open(false);
+        });
+        o->level_play.connect(this, &CustomLevelMenu::online_play);
+    }
+    if (last_played_container) start(restore_online_state());
+}
+
+LssBrowser* CustomLevelMenu::browser() const {
+    return dynamic_cast<LssBrowser*>(find_child("LssBrowser", true, true));
+}
+
+LssLevelInfo* CustomLevelMenu::online_view() const {
+    return dynamic_cast<LssLevelInfo*>(find_child("LssLevelInfo", true, true));
+}
+
+eng::Task CustomLevelMenu::restore_online_state() {
+    co_await eng::next_frame();
+    LssBrowser* b = browser();
+    LssLevelInfo* o = online_view();
+    if (!b || !o || !last_played_container) co_return;
+    b->setup_page_numbers();
+    const auto [page, filter, order] = saved_search_values;
+    b->page_number = std::clamp(page, 1, kMaxPages);
+    set_row_index(b->find_child("Page", true, false), b->page_number - 1);
+    b->filter = std::clamp(filter, 0, 3);
+    set_row_index(b->find_child("Sort", true, false), b->filter);
+    b->order = order == 1 ? 1 : order == -1 ? -1 : 0;
+    set_row_index(b->find_child("Order", true, false), order == 1 ? 1 : 0);
+    if (CustomLevelList* l = list()) l->close();
+    o->open(*last_played_container);
+    co_await eng::next_frame();
+    if (!browser()) co_return;
+    b->grab_levels();
+    b->hide();
+}
+
+void CustomLevelMenu::open_character_choice(const char* name) {
+    eng::Node* select = find_child(name, true, true);
+    if (select && select->has_signal("selected") && select->has_method("open")) {
+        if (eng::SignalBase* sig = select->get_signal("selected")) sig->disconnect_target(get_instance_id());
+        select->connect("selected", this, "character_chosen");
+        select->call("open");
+    } else {
+        character_chosen();
+    }
+}
+
+void CustomLevelMenu::open_lss_browser() {
+    if (CustomLevelList* l = list()) l->close();
+    if (LssBrowser* b = browser()) {
+        b->open();
+    } else {
+        eng::push_warning("CustomLevelMenu: the scene has no online level list (LssBrowser)");
+        if (CustomLevelList* l = list()) l->open();
+    }
+}
+
+void CustomLevelMenu::show_lss_level_info(OnlineLevelContainer* entry) {
+    LssLevelInfo* o = online_view();
+    if (!entry || !o) return;
+    LevelEditor::level_name = entry->level_name;
+    LevelEditor::level_author = entry->level_author;
+    if (LssBrowser* b = browser()) b->hide();
+    o->open(entry->entry(), entry->level_thumbnail);
+}
+
+void CustomLevelMenu::lss_level_played() {
+    LssLevelInfo* o = online_view();
+    if (!o) return;
+    last_played_container = o->container_to_play;
+    level_id = o->container_to_play.id;
+    if (LssBrowser* b = browser()) saved_search_values = {b->page_number, b->filter, b->order};
+}
+
+void CustomLevelMenu::online_play() {
+    lss_level_played();
+    if (Global* g = Global::get()) g->current_game_mode = Global::CUSTOM_LEVEL;
+    LevelEditor::load_play = true;
+    open_character_choice("LSSCharacterSelect");
 }
 
 void CustomLevelMenu::_exit_tree() {
@@ -505,14 +605,7 @@ void CustomLevelMenu::edit_level() {
 void CustomLevelMenu::play_level() {
     if (Global* g = Global::get()) g->current_game_mode = Global::CUSTOM_LEVEL;
     LevelEditor::load_play = true;
-    eng::Node* select = find_child("CharacterSelect", true, true);
-    if (select && select->has_signal("selected") && select->has_method("open")) {
-        if (eng::SignalBase* sig = select->get_signal("selected")) sig->disconnect_target(get_instance_id());
-        select->connect("selected", this, "character_chosen");
-        select->call("open");
-    } else {
-        character_chosen();
-    }
+    open_character_choice("CharacterSelect");
 }
 
 void CustomLevelMenu::character_chosen() {
@@ -564,14 +657,11 @@ eng::Task CustomLevelMenu::title_after_transition() {
     if (Global* g = Global::get()) g->transition_to_scene("Scenes/Levels/TitleScreen");
 }
 
-void CustomLevelMenu::open_lss_browser() {
-    // The online level browser is not part of this build: the list stays.
-    eng::push_warning("CustomLevelMenu: the online level browser is not available");
-}
-
 void CustomLevelMenu::clear_saved_stuff() {
-    last_played_container = eng::Variant();
-    saved_search_values = eng::Variant();
+    last_played_container.reset();
+    LssLevelInfo::saved_stuff.reset();
+    saved_search_values = {-1, -1, -1};
+    LssBrowser::number_of_pages = -1;
     level_id.clear();
 }
 

@@ -9,6 +9,8 @@
 // and only ever touches a file inside those folders.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine/core/variant.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
+#include "editor/online_levels.h"
 
 namespace kestrin {
 
@@ -126,8 +129,10 @@ public:
     static void bind(eng::ClassBuilder<CustomLevelMenu>& b);
     static inline std::string current_level_file;
     static inline bool has_entered = false;
-    // The online browse state (kept for the online level view).
-    static inline eng::Variant last_played_container, saved_search_values;
+    // The online browse state, kept across the trip through a played online level: the entry
+    // played, its id, and the list's page, filter and order then (-1 each while none).
+    static inline std::optional<OnlineLevelEntry> last_played_container;
+    static inline std::array<int, 3> saved_search_values{-1, -1, -1};
     static inline std::string level_id;
 
     void _ready() override;
@@ -141,16 +146,28 @@ public:
     bool delete_level();
     void go_back_to_list();
     void back_to_title_screen();
+    // Hides the local list and opens the online one.
     void open_lss_browser();
+    // The online view for a chosen online entry.
+    void show_lss_level_info(OnlineLevelContainer* entry);
+    // The online view's Play: remember the browse state, then the character choice and on to
+    // the card, as for a local level.
+    void online_play();
+    void lss_level_played();
     void clear_saved_stuff();
     // The character choice reported a character: on to the card, then the editor scene.
     void character_chosen();
 
     CustomLevelList* list() const;
     CustomLevelView* view() const;
+    LssBrowser* browser() const;
+    LssLevelInfo* online_view() const;
 
 private:
     eng::Task title_after_transition();
+    // Back from a played online level: the list as it was and the level's view.
+    eng::Task restore_online_state();
+    void open_character_choice(const char* name);
 };
 
 }  // namespace kestrin

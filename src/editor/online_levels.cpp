@@ -7,14 +7,23 @@
 #include <numeric>
 
 #include "core/global.h"
+#include "editor/custom_level_menu.h"
 #include "editor/level_document.h"
+#include "editor/level_editor.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/http_request.h"
+#include "engine/io/image_codec.h"
 #include "engine/io/json.h"
+#include "engine/platform/os.h"
+#include "engine/scene/packed_scene.h"
+#include "engine/ui/picture_rects.h"
 
 namespace kestrin {
 
+ENG_REGISTER(OnlineLevelContainer)
 ENG_REGISTER(LssBrowser)
 ENG_REGISTER(LssLevelInfo)
 
@@ -28,6 +37,39 @@ eng::Variant member(const eng::Variant& v, const char* key) {
 std::string text_of(const eng::Variant& v) {
     return v.is(eng::VariantType::STRING) ? v.as_string() : std::string();
 }
+
+// At most n bytes of a text, never cutting a UTF-8 character in two.
+std::string cut(const std::string& text, size_t n) {
+    if (text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+void set_if(eng::Node* n, const char* property, const eng::Variant& v) {
+    if (n && n->has_property(property)) n->set(property, v);
+}
+
+eng::Node* part(const eng::Node* n, const char* name) {
+    return n ? n->find_child(name, true, false) : nullptr;
+}
+
+std::string sanitized(const std::string& text) {
+    Global* g = Global::get();
+    return g ? g->sanitize_string(text) : text;
+}
+
+// Finds a child request object by name, making it when the scene has none.
+eng::HttpRequest* request_named(eng::Node* owner, const char* name, int64_t limit) {
+    auto* http = dynamic_cast<eng::HttpRequest*>(owner->find_child(name, false, false));
+    if (!http) {
+        http = owner->add_child(new eng::HttpRequest());
+        http->set_name(name);
+    }
+    http->set_body_size_limit(limit);
+    return http;
+}
+
+constexpr const char* kEntryScene = "Scenes/Prefabs/Editor/OnlineLevelContainer";
 
 }  // namespace
 
@@ -87,7 +129,8 @@ OnlineLevelListReply parse_level_list(int status, const std::string& body) {
         return out;
     }
     const eng::Variant pages = member(parsed.value, "numberOfPages");
-    if (pages.is_num()) out.number_of_pages = int(std::clamp(pages.as_float(), -1.0, 10000.0));
+    if (pages.is_num() && std::isfinite(pages.as_float()))
+        out.number_of_pages = int(std::clamp(pages.as_float(), -1.0, double(kMaxPages)));
     const eng::Variant levels = member(parsed.value, "levels");
     if (!levels.is(eng::VariantType::ARRAY)) return out;
     for (const eng::Variant& l : levels.as_array()) {
@@ -98,19 +141,40 @@ OnlineLevelListReply parse_level_list(int status, const std::string& body) {
             eng::push_warning("LssBrowser: a listed level has no usable id; skipped");
             continue;
         }
-        e.name = text_of(member(l, "name")).substr(0, 128);
+        e.name = cut(text_of(member(l, "name")), 128);
         e.featured = text_of(member(l, "status")) == "Featured";
-        e.author = text_of(member(member(l, "author"), "username")).substr(0, 64);
-        const std::string d = text_of(member(l, "difficulty"));
+        e.author = cut(text_of(member(member(l, "author"), "username")), 64);
+        const std::string d = cut(text_of(member(l, "difficulty")), 16);
         if (!d.empty()) e.difficulty = d;
         const eng::Variant rates = member(l, "rates");
         if (rates.is(eng::VariantType::ARRAY))
             for (const eng::Variant& r : rates.as_array())
                 if (r.is_num() && std::isfinite(r.as_float()) && e.ratings.size() < 10000)
                     e.ratings.push_back(r.as_float());
-        e.thumbnail_url = text_of(member(l, "thumbnail"));
+        // Only a web address is asked for; anything else shows the error mark.
+        const std::string thumb = text_of(member(l, "thumbnail"));
+        if (thumb.size() <= 2048 && (thumb.rfind("http://", 0) == 0 || thumb.rfind("https://", 0) == 0))
+            e.thumbnail_url = thumb;
         out.levels.push_back(std::move(e));
     }
+    return out;
+}
+
+DescriptionReply parse_description(int status, const std::string& body) {
+    DescriptionReply out;
+    if (status != 200) {
+        out.error = "the level description answered with status " + std::to_string(status);
+        return out;
+    }
+    eng::JsonReadOptions opts;
+    opts.max_depth = 32;
+    const eng::JsonParse parsed = eng::json_parse(body, opts);
+    const eng::Variant text = member(member(parsed.value, "level"), "description");
+    if (!parsed.ok() || !text.is(eng::VariantType::STRING)) {
+        out.error = "the level description reply has no \"level\" \"description\" text";
+        return out;
+    }
+    out.description = cut(text.as_string(), kMaxDescriptionChars);
     return out;
 }
 
@@ -184,6 +248,125 @@ bool store_downloaded_level(const std::string& id, const std::string& text, std:
 }
 
 // ---------------------------------------------------------------------------------------------
+// OnlineLevelContainer
+
+void OnlineLevelContainer::bind(eng::ClassBuilder<OnlineLevelContainer>& b) {
+    b.property("level_name", &OnlineLevelContainer::level_name);
+    b.property("level_author", &OnlineLevelContainer::level_author);
+    b.property("level_id", &OnlineLevelContainer::level_id);
+    b.property("thumbnail_url", &OnlineLevelContainer::thumbnail_url);
+    b.property("difficulty", &OnlineLevelContainer::difficulty);
+    b.property("featured", &OnlineLevelContainer::featured);
+    b.signal("level_selected", &OnlineLevelContainer::level_selected, {"container"});
+    b.method("setup_visuals", &OnlineLevelContainer::setup_visuals);
+}
+
+void OnlineLevelContainer::cache_thumbnail(const std::string& id, const eng::Ref<eng::Texture2D>& picture) {
+    if (!picture || !valid_level_id(id)) return;
+    // A long session of browsing drops the earliest pictures rather than growing for ever.
+    if (cached_thumbnails.size() >= kMaxCachedThumbnails && !cached_thumbnails.count(id))
+        cached_thumbnails.erase(cached_thumbnails.begin());
+    cached_thumbnails[id] = picture;
+}
+
+void OnlineLevelContainer::set_entry(const OnlineLevelEntry& e) {
+    level_name = e.name;
+    level_author = e.author;
+    level_id = e.id;
+    thumbnail_url = e.thumbnail_url;
+    ratings = e.ratings;
+    difficulty = e.difficulty;
+    featured = e.featured;
+}
+
+OnlineLevelEntry OnlineLevelContainer::entry() const {
+    OnlineLevelEntry e;
+    e.name = level_name;
+    e.author = level_author;
+    e.id = level_id;
+    e.thumbnail_url = thumbnail_url;
+    e.ratings = ratings;
+    e.difficulty = difficulty;
+    e.featured = featured;
+    return e;
+}
+
+eng::HttpRequest* OnlineLevelContainer::thumbnail_request() {
+    return request_named(this, "ThumbnailRequest", kMaxThumbnailReplyBytes);
+}
+
+void OnlineLevelContainer::_ready() {
+    thumbnail_request()->request_completed.connect(
+        this, [this](int result, int status, std::vector<std::string>, std::string body) {
+            thumbnail_retrieved(result, status, body);
+        });
+    setup_visuals();
+}
+
+void OnlineLevelContainer::show_thumbnail_state(bool loading, bool error) {
+    eng::Node* icon = part(this, "LevelIcon");
+    set_if(part(icon, "LoadingLabel"), "visible", loading);
+    set_if(part(icon, "ErrorMark"), "visible", error);
+    if (auto* rect = dynamic_cast<eng::TextureRect*>(icon)) rect->set_texture(level_thumbnail);
+}
+
+void OnlineLevelContainer::setup_visuals() {
+    set_if(part(this, "LevelName"), "text", sanitized(level_name));
+    set_if(part(this, "LevelAuthor"), "text", level_author);
+    modulate = featured ? eng::Color(1, 1, 0.5f, 1) : eng::Color(1, 1, 1, 1);
+    if (eng::Node* stars = part(this, "DifficultyStars")) {
+        int i = 0;
+        for (eng::Node* star : stars->get_children()) {
+            const int x = CustomLevelContainer::star_region_x(i++, difficulty_star_index(difficulty));
+            star->set_meta("star_x", eng::Variant(x));
+            set_if(star, "region_rect", eng::Rect2(float(x), 0, 8, 8));
+        }
+    }
+    if (eng::Node* stars = part(this, "RatingStars")) {
+        int i = 0;
+        for (eng::Node* star : stars->get_children()) {
+            const int x = rating_star_x(i++, ratings);
+            star->set_meta("star_x", eng::Variant(x));
+            set_if(star, "region_rect", eng::Rect2(float(x), 0, 8, 8));
+        }
+    }
+    if (auto it = cached_thumbnails.find(level_id); it != cached_thumbnails.end()) {
+        level_thumbnail = it->second;
+        show_thumbnail_state(false, false);
+        return;
+    }
+    if (thumbnail_url.empty()) {
+        show_thumbnail_state(false, true);
+        return;
+    }
+    if (!is_inside_tree() || requested_url_ == thumbnail_url) return;
+    requested_url_ = thumbnail_url;
+    show_thumbnail_state(true, false);
+    eng::HttpRequest* http = thumbnail_request();
+    http->cancel_request();
+    if (http->request(thumbnail_url) != eng::HttpRequest::OK) show_thumbnail_state(false, true);
+}
+
+void OnlineLevelContainer::thumbnail_retrieved(int result, int status, const std::string& body) {
+    if (result != eng::HttpRequest::RESULT_SUCCESS || status != 200) {
+        eng::push_warning("OnlineLevelContainer: the thumbnail of level " + level_id + " answered with status " +
+                          std::to_string(status));
+        show_thumbnail_state(false, true);
+        return;
+    }
+    // The bytes say what the picture is; the address's extension is only a name.
+    eng::ImageResult img = eng::decode_image(body, kMaxThumbnailSide);
+    if (!img.ok()) {
+        eng::push_warning("OnlineLevelContainer: the thumbnail of level " + level_id + ": " + img.error);
+        show_thumbnail_state(false, true);
+        return;
+    }
+    level_thumbnail = eng::Texture2D::create_from_image(std::move(img.image));
+    cache_thumbnail(level_id, level_thumbnail);
+    show_thumbnail_state(false, false);
+}
+
+// ---------------------------------------------------------------------------------------------
 // LssBrowser
 
 void LssBrowser::bind(eng::ClassBuilder<LssBrowser>& b) {
@@ -193,7 +376,11 @@ void LssBrowser::bind(eng::ClassBuilder<LssBrowser>& b) {
     b.property("selected_lvl_idx", &LssBrowser::selected_lvl_idx);
     b.signal("closed", &LssBrowser::closed);
     b.signal("list_updated", &LssBrowser::list_updated);
+    b.signal("level_selected", &LssBrowser::level_selected, {"container"});
+    b.method("open", &LssBrowser::open, {true});
+    b.method("close", &LssBrowser::close);
     b.method("grab_levels", &LssBrowser::grab_levels);
+    b.method("setup_page_numbers", &LssBrowser::setup_page_numbers);
     b.method("set_filter", &LssBrowser::set_filter);
     b.method("set_page", &LssBrowser::set_page);
     b.method("set_order", &LssBrowser::set_order);
@@ -205,16 +392,76 @@ eng::HttpRequest* LssBrowser::request() const {
 
 void LssBrowser::_ready() {
     if (root.empty()) root = lss_root();
-    eng::HttpRequest* http = request();
-    if (!http) {
-        http = add_child(new eng::HttpRequest());
-        http->set_name("HTTPRequest");
-    }
-    http->set_body_size_limit(kMaxListReplyBytes);
-    http->request_completed.connect(
-        this, [this](int result, int status, std::vector<std::string>, std::string body) {
+    request_named(this, "HTTPRequest", kMaxListReplyBytes)
+        ->request_completed.connect(this, [this](int result, int status, std::vector<std::string>, std::string body) {
             level_list_retrieved(result, status, body);
         });
+    // Option buttons for the sort and order choices come without items: these are theirs.
+    auto fill = [this](const char* name, std::initializer_list<const char*> items) {
+        if (auto* o = dynamic_cast<eng::OptionButton*>(part(this, name)); o && o->get_item_count() == 0)
+            for (const char* item : items) o->add_item(item);
+    };
+    fill("Sort", {"FEATURED", "NEWEST", "MOST PLAYED", "TOP RATED"});
+    fill("Order", {"DESCENDING", "ASCENDING"});
+    show_messages();
+    set_physics_process(true);
+}
+
+void LssBrowser::show_messages() {
+    set_if(part(this, "ErrorMSG"), "visible", message == "ERROR");
+    set_if(part(this, "OverloadMSG"), "visible", message == "OVERLOAD");
+    set_if(part(this, "LoadingMSG"), "visible", message == "LOADING");
+    set_if(part(this, "Separator"), "visible", !entries.empty());
+}
+
+std::vector<OnlineLevelContainer*> LssBrowser::containers() const {
+    std::vector<OnlineLevelContainer*> out;
+    if (eng::Node* list = part(this, "OnlineLevelList"))
+        for (eng::Node* c : list->get_children())
+            if (auto* e = dynamic_cast<OnlineLevelContainer*>(c); e && !e->is_queued_for_deletion()) out.push_back(e);
+    return out;
+}
+
+void LssBrowser::clear_entries() {
+    entries.clear();
+    for (OnlineLevelContainer* c : containers()) c->queue_free();
+}
+
+void LssBrowser::open(bool refresh) {
+    show();
+    if (refresh) grab_levels();
+    watch_in_ = 1;
+    watching_ = false;
+}
+
+void LssBrowser::close() {
+    hide();
+    watching_ = false;
+    watch_in_ = -1;
+}
+
+void LssBrowser::_physics_process(double) {
+    if (watch_in_ > 0 && --watch_in_ == 0) {
+        watch_in_ = -1;
+        watching_ = true;
+        const auto list = containers();
+        eng::Control* target = selected_lvl_idx >= 0 && selected_lvl_idx < int(list.size())
+                                   ? list[size_t(selected_lvl_idx)]
+                                   : dynamic_cast<eng::Control*>(part(this, "RefreshList"));
+        if (target && target->is_visible_in_tree()) target->grab_focus();
+        return;
+    }
+    if (watching_ && is_visible_in_tree() && eng::Input::get().is_action_just_pressed("ui_back")) {
+        closed.emit();
+        close();
+    }
+}
+
+void LssBrowser::show_info(OnlineLevelContainer* entry) {
+    const auto list = containers();
+    const auto at = std::find(list.begin(), list.end(), entry);
+    selected_lvl_idx = at == list.end() ? -1 : int(at - list.begin());
+    level_selected.emit(entry);
 }
 
 void LssBrowser::grab_levels() {
@@ -222,18 +469,23 @@ void LssBrowser::grab_levels() {
     eng::HttpRequest* http = request();
     if (!http) return;
     http->cancel_request();
-    entries.clear();
+    clear_entries();
     if (root.empty()) {
         message = "ERROR";
         eng::push_warning("LssBrowser: no level-sharing service is set (Services.json level_sharing_root)");
-        return;
+    } else {
+        message = "LOADING";
+        if (http->request(lss_list_url(root, filter, page_number, order, lss_game_id())) != eng::HttpRequest::OK) {
+            message = "ERROR";
+            eng::push_warning("LssBrowser: the level list could not be asked for at " + root);
+        }
     }
-    message = "LOADING";
-    http->request(lss_list_url(root, filter, page_number, order, lss_game_id()));
+    show_messages();
 }
 
 void LssBrowser::level_list_retrieved(int result, int status, const std::string& body) {
     OnlineLevelListReply reply = parse_level_list(result == eng::HttpRequest::RESULT_SUCCESS ? status : 0, body);
+    clear_entries();
     if (reply.overloaded) {
         message = "OVERLOAD";
     } else if (!reply.error.empty()) {
@@ -242,15 +494,40 @@ void LssBrowser::level_list_retrieved(int result, int status, const std::string&
     } else {
         message.clear();
         entries = std::move(reply.levels);
+        if (eng::Node* list = part(this, "OnlineLevelList")) {
+            auto scene = eng::PackedScene::load(kEntryScene);
+            for (const OnlineLevelEntry& e : entries) {
+                std::unique_ptr<eng::Node> made = scene ? scene->instantiate() : nullptr;
+                if (!dynamic_cast<OnlineLevelContainer*>(made.get())) made = std::make_unique<OnlineLevelContainer>();
+                auto* c = static_cast<OnlineLevelContainer*>(made.get());
+                c->set_entry(e);
+                c->level_selected.connect(this, &LssBrowser::show_info);
+                list->add_child(made.release());
+            }
+        }
         number_of_pages = reply.number_of_pages;
         setup_page_numbers();
     }
+    show_messages();
     list_updated.emit();
 }
 
 void LssBrowser::setup_page_numbers() {
     page_values.clear();
-    for (int i = 1; i <= std::min(number_of_pages, 10000); ++i) page_values.push_back(std::to_string(i));
+    eng::Array values;
+    for (int i = 1; i <= std::min(number_of_pages, kMaxPages); ++i) {
+        page_values.push_back(std::to_string(i));
+        values.push_back(eng::Variant(page_values.back()));
+    }
+    // The page choice is an option row (values) or an option button (items).
+    eng::Node* row = part(this, "Page");
+    set_if(row, "values", values);
+    if (auto* o = dynamic_cast<eng::OptionButton*>(row)) {
+        const int shown = o->get_selected();
+        o->clear();
+        for (const std::string& v : page_values) o->add_item(v);
+        o->select(std::clamp(shown, 0, std::max(0, o->get_item_count() - 1)));
+    }
 }
 
 void LssBrowser::set_filter(int index) {
@@ -259,7 +536,7 @@ void LssBrowser::set_filter(int index) {
 }
 
 void LssBrowser::set_page(int index) {
-    page_number = std::max(index, 0) + 1;
+    page_number = std::clamp(index, 0, kMaxPages - 1) + 1;
     grab_levels();
 }
 
@@ -274,7 +551,12 @@ void LssBrowser::set_order(int index) {
 void LssLevelInfo::bind(eng::ClassBuilder<LssLevelInfo>& b) {
     b.property("has_downloaded", &LssLevelInfo::has_downloaded);
     b.signal("downloaded", &LssLevelInfo::downloaded);
+    b.signal("closed", &LssLevelInfo::closed);
+    b.signal("level_play", &LssLevelInfo::level_play);
+    b.method("close", &LssLevelInfo::close);
     b.method("download_level", &LssLevelInfo::download_level);
+    b.method("play_level", &LssLevelInfo::play_level);
+    b.method("open_lss", &LssLevelInfo::open_lss);
 }
 
 std::string LssLevelInfo::downloaded_path(const std::string& id) {
@@ -283,22 +565,113 @@ std::string LssLevelInfo::downloaded_path(const std::string& id) {
     return folder.empty() ? "" : eng::fs::join_inside(folder, id + ".lvl");
 }
 
+std::string LssLevelInfo::thumbnail_path(const std::string& id) {
+    if (!valid_level_id(id)) return "";
+    const std::string folder = eng::fs::safe_user_path("custom_levels/downloaded/thumbnails");
+    return folder.empty() ? "" : eng::fs::join_inside(folder, id + ".png");
+}
+
 eng::HttpRequest* LssLevelInfo::request() const {
     return dynamic_cast<eng::HttpRequest*>(find_child("DownloadRequest", false, false));
 }
 
+eng::HttpRequest* LssLevelInfo::description_request() const {
+    return dynamic_cast<eng::HttpRequest*>(find_child("DescriptionRequest", false, false));
+}
+
 void LssLevelInfo::_ready() {
     if (root.empty()) root = lss_root();
-    eng::HttpRequest* http = request();
-    if (!http) {
-        http = add_child(new eng::HttpRequest());
-        http->set_name("DownloadRequest");
-    }
-    http->set_body_size_limit(kMaxCodeReplyBytes);
-    http->request_completed.connect(
-        this, [this](int result, int status, std::vector<std::string>, std::string body) {
+    request_named(this, "DownloadRequest", kMaxCodeReplyBytes)
+        ->request_completed.connect(this, [this](int result, int status, std::vector<std::string>, std::string body) {
             code_retrieved(result, status, body);
         });
+    request_named(this, "DescriptionRequest", kMaxDescriptionReplyBytes)
+        ->request_completed.connect(this, [this](int result, int status, std::vector<std::string>, std::string body) {
+            description_retrieved(result, status, body);
+        });
+    set_physics_process(true);
+}
+
+void LssLevelInfo::show_download_state() {
+    set_if(part(this, "Download"), "visible", !has_downloaded);
+    set_if(part(this, "OnlinePlay"), "visible", has_downloaded);
+}
+
+void LssLevelInfo::open(const OnlineLevelEntry& entry, const eng::Ref<eng::Texture2D>& thumbnail) {
+    container_to_play = entry;
+    download_error.clear();
+    description_error.clear();
+    // The saved details stand for the level the view showed last (the one played); another
+    // level brings its own.
+    if (saved_stuff && !entry.id.empty() && saved_stuff->level.id != entry.id) saved_stuff.reset();
+    if (!saved_stuff) saved_stuff = SavedStuff{entry, thumbnail, std::nullopt};
+    // Downloaded means the file is there: one removed since cannot be played.
+    const std::string path = downloaded_path(saved_stuff->level.id);
+    has_downloaded = !path.empty() && eng::fs::file_exists(path);
+    show();
+    set_if(part(this, "Download"), "text", "DOWNLOAD");
+    if (!saved_stuff->level_thumbnail) {
+        auto it = OnlineLevelContainer::cached_thumbnails.find(saved_stuff->level.id);
+        if (it != OnlineLevelContainer::cached_thumbnails.end()) saved_stuff->level_thumbnail = it->second;
+    }
+    container_to_play = saved_stuff->level;
+    level_id = saved_stuff->level.id;
+    set_if(part(this, "DescriptionScroll"), "scroll_pos", 0.0);
+    if (saved_stuff->description) {
+        set_if(part(this, "LSSDescription"), "text", *saved_stuff->description);
+    } else {
+        set_if(part(this, "LSSDescription"), "text", "Fetching Description...");
+        eng::HttpRequest* http = description_request();
+        if (http && valid_level_id(level_id) && !root.empty()) {
+            http->cancel_request();
+            if (http->request(lss_description_url(root, level_id)) != eng::HttpRequest::OK)
+                description_error = "the description of level " + level_id + " could not be asked for";
+        }
+    }
+    if (auto* shown = dynamic_cast<OnlineLevelContainer*>(part(this, "SelectedOnlineLevel"))) {
+        shown->set_entry(saved_stuff->level);
+        shown->level_thumbnail = saved_stuff->level_thumbnail;
+        shown->setup_visuals();
+    }
+    show_download_state();
+    const char* focus = has_downloaded ? "OnlinePlay" : "Download";
+    if (auto* c = dynamic_cast<eng::Control*>(part(this, focus)); c && c->is_visible_in_tree()) c->grab_focus();
+    watch_in_ = 1;
+    watching_ = false;
+}
+
+void LssLevelInfo::close() {
+    hide();
+    watching_ = false;
+    watch_in_ = -1;
+}
+
+void LssLevelInfo::_physics_process(double) {
+    if (watch_in_ > 0 && --watch_in_ == 0) {
+        watch_in_ = -1;
+        watching_ = true;
+        return;
+    }
+    if (watching_ && is_visible_in_tree() && eng::Input::get().is_action_just_pressed("ui_back")) {
+        // Back to the list: the next level opened fetches its own details.
+        saved_stuff.reset();
+        close();
+        closed.emit();
+    }
+}
+
+void LssLevelInfo::description_retrieved(int result, int status, const std::string& body) {
+    const DescriptionReply reply = parse_description(result == eng::HttpRequest::RESULT_SUCCESS ? status : 0, body);
+    if (!reply.ok()) {
+        // The view keeps "Fetching Description..." and the details stay without one, so that a
+        // later opening asks again.
+        description_error = "level " + level_id + ": " + reply.error;
+        eng::push_warning("LssLevelInfo: " + description_error);
+        return;
+    }
+    const std::string text = sanitized(reply.description);
+    set_if(part(this, "LSSDescription"), "text", text);
+    if (saved_stuff && saved_stuff->level.id == level_id) saved_stuff->description = text;
 }
 
 void LssLevelInfo::download_level() {
@@ -307,9 +680,15 @@ void LssLevelInfo::download_level() {
         download_error = "no level to download";
         return;
     }
+    const std::string folder = eng::fs::safe_user_path("custom_levels/downloaded");
+    if (!folder.empty()) eng::fs::make_dirs(folder);
     if (eng::HttpRequest* http = request()) {
         http->cancel_request();
-        http->request(lss_code_url(root, level_id));
+        if (http->request(lss_code_url(root, level_id)) != eng::HttpRequest::OK) {
+            download_error = "the code of level " + level_id + " could not be asked for";
+            return;
+        }
+        set_if(part(this, "Download"), "text", "DOWNLOADING...");
     }
 }
 
@@ -326,9 +705,44 @@ void LssLevelInfo::code_retrieved(int result, int status, const std::string& bod
     if (!download_error.empty()) {
         eng::push_warning("LssLevelInfo: " + download_error);
         if (Global* g = Global::get()) g->log_error("The level could not be downloaded");
+        set_if(part(this, "Download"), "text", "DOWNLOAD");
         return;
     }
+    // The thumbnail goes beside the level when it had arrived; a level without one gets none.
+    if (auto it = OnlineLevelContainer::cached_thumbnails.find(level_id);
+        it != OnlineLevelContainer::cached_thumbnails.end() && it->second) {
+        const std::string png = thumbnail_path(level_id);
+        std::string error;
+        if (png.empty() || !eng::fs::make_dirs(png.substr(0, png.find_last_of('/'))) ||
+            !eng::fs::write_file_atomic(png, eng::encode_png(it->second->get_image()), &error))
+            eng::push_warning("LssLevelInfo: cannot write the thumbnail of level " + level_id + ": " + error);
+    }
+    show_download_state();
+    if (auto* play = dynamic_cast<eng::Control*>(part(this, "OnlinePlay")); play && play->is_visible_in_tree())
+        play->grab_focus();
     downloaded.emit();
+}
+
+bool LssLevelInfo::play_level() {
+    const LevelFileParse parsed = read_level_file(downloaded_path(level_id));
+    if (!parsed.ok()) {
+        download_error = parsed.error.empty() ? "level " + level_id + " has not been downloaded" : parsed.error;
+        set_if(part(this, "LSSDescription"), "text", download_error);
+        if (Global* g = Global::get()) g->log_error("The level cannot be played");
+        return false;
+    }
+    LevelEditor::level_file = parsed.document;
+    watching_ = false;
+    const LevelInfo info = read_level_info(parsed.document);
+    LevelEditor::level_author = info.author;
+    LevelEditor::level_name = info.name;
+    level_play.emit();
+    return true;
+}
+
+bool LssLevelInfo::open_lss() {
+    if (!valid_level_id(level_id) || root.empty()) return false;
+    return eng::os::shell_open(lss_page_url(root, level_id));
 }
 
 }  // namespace kestrin

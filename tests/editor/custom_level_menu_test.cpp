@@ -1,5 +1,6 @@
 // The custom-level menu on its packaged scene: the list read from custom_levels/ (good, nameless,
-// broken and oddly named files), the level view, playing, editing and deleting.
+// broken and oddly named files), the level view, playing, editing and deleting, and the way
+// back to an online level after playing it.
 #include <cstdlib>
 
 #include "editor/custom_level_menu.h"
@@ -199,6 +200,54 @@ TEST_F(CustomLevels, ALevelSavedByTheEditorIsListed) {
     EXPECT_EQ(mine->file_path, folder + "/MyLevel.lvl");
     EXPECT_EQ(mine->level_theme, "Snow");
     EXPECT_EQ(mine->difficulty, 1);
+}
+
+TEST_F(CustomLevels, AfterPlayingAnOnlineLevelTheMenuComesBackToItsViewAndTheListAsItWas) {
+    eng::fs::make_dirs(folder + "/downloaded");
+    ASSERT_TRUE(eng::fs::write_file_atomic(folder + "/downloaded/lvl42.lvl",
+                                           R"({"Info":{"Name":"SKY","Author":"ORLA"},"Levels":[{},{},{},{},{}]})"));
+    OnlineLevelEntry played;
+    played.id = "lvl42";
+    played.name = "Sky";
+    CustomLevelMenu::last_played_container = played;
+    CustomLevelMenu::saved_search_values = {3, 2, -1};
+    LssBrowser::number_of_pages = 4;
+    LssLevelInfo::saved_stuff = LssLevelInfo::SavedStuff{played, {}, std::string("HIGH UP")};
+    open_menu();
+    h.step(2);
+    LssBrowser* browser = menu->browser();
+    LssLevelInfo* view = menu->online_view();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menu->list()->is_visible());
+    EXPECT_TRUE(view->is_visible());
+    EXPECT_FALSE(browser->is_visible());
+    EXPECT_TRUE(view->has_downloaded);
+    EXPECT_EQ(view->find_child("LSSDescription", true, false)->get("text").as_string(), "HIGH UP");
+    EXPECT_EQ(browser->page_number, 3);
+    EXPECT_EQ(browser->filter, 2);
+    EXPECT_EQ(browser->order, -1);
+    auto* page = dynamic_cast<eng::OptionButton*>(browser->find_child("Page", true, false));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->get_item_count(), 4);
+    EXPECT_EQ(page->get_selected(), 2);
+    EXPECT_EQ(dynamic_cast<eng::OptionButton*>(browser->find_child("Sort", true, false))->get_selected(), 2);
+    EXPECT_EQ(dynamic_cast<eng::OptionButton*>(browser->find_child("Order", true, false))->get_selected(), 0);
+
+    // Play again: the browse state is taken anew and the level goes to the editor in
+    // custom-level mode; the title screen forgets all of it.
+    browser->page_number = 2;
+    view->find_child("OnlinePlay", true, false)->call("press");
+    EXPECT_EQ(global->current_game_mode, Global::CUSTOM_LEVEL);
+    EXPECT_TRUE(LevelEditor::load_play);
+    EXPECT_EQ(LevelEditor::level_name, "SKY");
+    EXPECT_EQ(CustomLevelMenu::saved_search_values, (std::array<int, 3>{2, 2, -1}));
+    ASSERT_TRUE(CustomLevelMenu::last_played_container);
+    EXPECT_EQ(CustomLevelMenu::last_played_container->id, "lvl42");
+    menu->back_to_title_screen();
+    EXPECT_FALSE(CustomLevelMenu::last_played_container);
+    EXPECT_FALSE(LssLevelInfo::saved_stuff);
+    EXPECT_EQ(LssBrowser::number_of_pages, -1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Online levels against a loopback stand-in for the level-sharing service: the list request and
-// its reply, the rating stars, and downloads in both reply shapes, with bad replies refused.
+// its reply, the rating stars, downloads in both reply shapes, thumbnails and descriptions, with
+// bad replies refused.
 #include "editor/online_levels.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,13 @@
 #include <thread>
 
 #include "editor/level_document.h"
+#include "editor/level_editor.h"
+#include "engine/core/scene_tree.h"
+#include "engine/ui/picture_rects.h"
 #include "engine/io/files.h"
 #include "engine/io/http_request.h"
+#include "engine/io/image_codec.h"
+#include "engine/ui/label.h"
 
 namespace kestrin {
 namespace {
@@ -58,6 +64,19 @@ public:
         });
         server_.Get("/api/levels/notalevel/code", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"levelData":"[1,2,3]"})", "application/json");
+        });
+        server_.Get("/api/levels/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"level":{"description":"two pipes and a door"}})", "application/json");
+        });
+        server_.Get("/api/levels/bytes", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"level":{"description":7}})", "application/json");
+        });
+        server_.Get("/thumb/good.webp", [](const httplib::Request&, httplib::Response& res) {
+            // A PNG behind a .webp name: the bytes decide.
+            res.set_content(eng::encode_png(eng::Image(6, 4, eng::Image::rgba(9, 8, 7))), "image/webp");
+        });
+        server_.Get("/thumb/bad.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("not a picture", "image/png");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -184,6 +203,96 @@ TEST_F(OnlineLevels, BothReplyShapesStoreTheSameDocumentAndBadRepliesStoreNothin
     std::string error;
     EXPECT_FALSE(store_downloaded_level("../escape", kLevelText, &error));
     EXPECT_FALSE(eng::fs::exists(dir + "/custom_levels/escape.lvl"));
+}
+
+TEST_F(OnlineLevels, ThumbnailsAreCachedAndStoredBesideTheirDownloadOnly) {
+    Service service;
+    OnlineLevelContainer::cached_thumbnails.clear();
+    struct Case {
+        const char* id;
+        const char* thumb;
+        bool cached;
+    } cases[] = {{"text", "/thumb/good.webp", true}, {"bytes", "/thumb/bad.png", false}};
+    for (const Case& c : cases) {
+        OnlineLevelContainer entry;
+        auto* icon = new eng::TextureRect();
+        icon->set_name("LevelIcon");
+        entry.add_child(icon);
+        entry.level_id = c.id;
+        entry.thumbnail_url = service.root() + c.thumb;
+        // Outside the tree nothing is asked for: the request goes out as the entry is shown.
+        entry.setup_visuals();
+        EXPECT_FALSE(entry.thumbnail_request()->is_busy());
+        eng::SceneTree tree;
+        tree.set_root(std::make_unique<eng::Node>());
+        tree.get_root()->add_child(&entry);
+        pump(entry.thumbnail_request());
+        EXPECT_EQ(OnlineLevelContainer::cached_thumbnails.count(c.id), c.cached ? 1u : 0u) << c.id;
+        EXPECT_EQ(bool(icon->get_texture()), c.cached) << c.id;
+        tree.get_root()->remove_child(&entry).release();
+
+        LssLevelInfo info;
+        info.root = service.root();
+        info._ready();
+        LssLevelInfo::level_id = c.id;
+        info.download_level();
+        pump(info.request());
+        ASSERT_TRUE(info.has_downloaded) << info.download_error;
+        const std::string png = dir + "/custom_levels/downloaded/thumbnails/" + c.id + ".png";
+        EXPECT_EQ(eng::fs::exists(png), c.cached) << c.id;
+    }
+    auto bytes = eng::fs::read_file(dir + "/custom_levels/downloaded/thumbnails/text.png");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(eng::decode_image(*bytes).image.width, 6);
+    OnlineLevelContainer::cached_thumbnails.clear();
+}
+
+TEST_F(OnlineLevels, TheViewFetchesADescriptionOnceAndKeepsItsDetails) {
+    Service service;
+    LssLevelInfo::saved_stuff.reset();
+    LssLevelInfo info;
+    info.root = service.root();
+    auto* description = new eng::Label();
+    description->set_name("LSSDescription");
+    info.add_child(description);
+    info._ready();
+    OnlineLevelEntry e;
+    e.id = "text";
+    e.name = "Two Pipes";
+    info.open(e);
+    EXPECT_EQ(description->get_text(), "Fetching Description...");
+    EXPECT_FALSE(info.has_downloaded);
+    pump(info.description_request());
+    EXPECT_EQ(description->get_text(), "two pipes and a door");  // no font loaded: kept as sent
+    ASSERT_TRUE(LssLevelInfo::saved_stuff);
+    EXPECT_EQ(LssLevelInfo::saved_stuff->description, "two pipes and a door");
+    // Opened again for the same level (after playing it), the saved text is shown at once.
+    description->set_text("");
+    info.open(e);
+    EXPECT_FALSE(info.description_request()->is_busy());
+    EXPECT_EQ(description->get_text(), "two pipes and a door");
+
+    // A reply of the wrong shape leaves the notice and saves nothing; another level's details
+    // replace the saved ones.
+    e.id = "bytes";
+    info.open(e);
+    pump(info.description_request());
+    EXPECT_EQ(description->get_text(), "Fetching Description...");
+    EXPECT_FALSE(info.description_error.empty());
+    EXPECT_EQ(LssLevelInfo::saved_stuff->level.id, "bytes");
+    EXPECT_FALSE(LssLevelInfo::saved_stuff->description);
+    EXPECT_FALSE(parse_description(404, "{}").ok());
+    const std::string long_text = R"({"level":{"description":")" + std::string(5000, 'x') + R"("}})";
+    EXPECT_EQ(parse_description(200, long_text).description.size(), kMaxDescriptionChars);
+
+    // Playing needs the downloaded file; once there it becomes the editor's level.
+    EXPECT_FALSE(info.play_level());
+    info.download_level();
+    pump(info.request());
+    ASSERT_TRUE(info.play_level()) << info.download_error;
+    EXPECT_EQ(LevelEditor::level_name, "SKY");
+    EXPECT_EQ(LevelEditor::level_author, "ORLA");
+    LssLevelInfo::saved_stuff.reset();
 }
 
 }  // namespace
