@@ -145,14 +145,17 @@ TEST_F(EditorPlay, APlayTestThatChangesSublevelEndsThereAndTheDocumentKeepsTheSt
     EXPECT_EQ(player_count(), 1);
 }
 
-// Pipes and doors placed with the editor's own tool, their settings in the level file.
+// Pipes and doors placed with the editor's own tool, their settings in the level file (through
+// fixture scenes that give them a property exposer).
 class EditorTrips : public EditorPlay {
 public:
+    static constexpr const char* kPipe = "Scenes/Test/ExposedPipeArea";
+    static constexpr const char* kDoor = "Scenes/Test/ExposedDoor";
     void SetUp() override {
         EditorPlay::SetUp();
         std::string json = kEditorMapJson;
-        json.insert(json.rfind('}'), R"(, "AG": ["Scenes/Prefabs/Entities/Pipes/PipeArea", "0,8"],
-                                          "AH": ["Scenes/Prefabs/Entities/Doors/Door", "0,8"])");
+        json.insert(json.rfind('}'), R"(, "AG": ["Scenes/Test/ExposedPipeArea", "0,8"],
+                                          "AH": ["Scenes/Test/ExposedDoor", "0,8"])");
         const EntityIDMap map = EntityIDMap::parse(json, "editor trip map");
         EntityIDMapper::set_map(map);
         PropertyExposer::set_map(map);
@@ -191,9 +194,9 @@ public:
 };
 
 TEST_F(EditorTrips, APipeTripIntoAnotherSublevelLetsThePlayerOutOfItsExitPipe) {
-    place("Scenes/Prefabs/Entities/Pipes/PipeArea", {4, 0}, {{"pipe_id", 7}, {"target_sub_level", 2}});
+    place(kPipe, {4, 0}, {{"pipe_id", 7}, {"target_sub_level", 2}});
     to_sublevel(2);
-    eng::Node2D* exit = place("Scenes/Prefabs/Entities/Pipes/PipeArea", {12, -3},
+    eng::Node2D* exit = place(kPipe, {12, -3},
                               {{"pipe_id", 7}, {"exit_only", true}, {"enter_direction", int(PipeArea::UP)}});
     const Vector2 exit_at = exit->get_global_position();
     to_sublevel(0);
@@ -229,9 +232,9 @@ TEST_F(EditorTrips, APipeTripIntoAnotherSublevelLetsThePlayerOutOfItsExitPipe) {
 }
 
 TEST_F(EditorTrips, ADoorTripIntoAnotherSublevelEndsAtThePartnerAndStoppingForgetsTheKeys) {
-    place("Scenes/Prefabs/Entities/Doors/Door", {4, 0}, {{"door_id", 3}, {"sublevel_id", 1}});
+    place(kDoor, {4, 0}, {{"door_id", 3}, {"sublevel_id", 1}});
     to_sublevel(1);
-    eng::Node2D* partner = place("Scenes/Prefabs/Entities/Doors/Door", {10, -2}, {{"door_id", 3}});
+    eng::Node2D* partner = place(kDoor, {10, -2}, {{"door_id", 3}});
     const Vector2 partner_at = partner->get_global_position();
     to_sublevel(0);
 
@@ -244,7 +247,9 @@ TEST_F(EditorTrips, ADoorTripIntoAnotherSublevelEndsAtThePartnerAndStoppingForge
     ASSERT_TRUE(run_until([&] { return editor->sub_level_id == 1 && !editor->changing_sublevel; }));
     ASSERT_TRUE(run_until([&] { return Door::exiting_door_id == -1; }));
     EXPECT_FALSE(LevelEditor::play_door_transition);
-    EXPECT_EQ(player()->get_global_position(), partner_at);
+    // Put at the partner door, then free to move: at most a step of gravity away.
+    EXPECT_EQ(player()->get_global_position().x, partner_at.x);
+    EXPECT_NEAR(player()->get_global_position().y, partner_at.y, 2.0);
 
     editor->stop_testing();
     EXPECT_TRUE(Door::unlocked_doors.empty());
