@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "assets/resource_setter.h"
+#include "assets/resource_setter_new.h"
 #include "core/display_nodes.h"
+#include "core/global.h"
+#include "level/level.h"
 #include "editor/editor_tile_selector.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/utf8.h"
@@ -17,6 +21,7 @@ ENG_REGISTER(EditorSelectorScroller)
 ENG_REGISTER(EditorTab)
 ENG_REGISTER(EditorPopupPanel)
 ENG_REGISTER(TextValidator)
+ENG_REGISTER(ThemePickerPanel)
 
 // ---------------------------------------------------------------------------------------------
 // Scroller
@@ -185,6 +190,62 @@ void TextValidator::validate_text() {
 void TextValidator::_ready() {
     if (eng::LineEdit* field = node_to_validate.get())
         field->text_changed.connect(this, [this](const std::string&) { validate_text(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Theme picker
+
+void ThemePickerPanel::bind(eng::ClassBuilder<ThemePickerPanel>& b) {
+    b.property("current_theme", &ThemePickerPanel::current_theme);
+    b.property("day_icons", &ThemePickerPanel::day_icons);
+    b.property("night_icons", &ThemePickerPanel::night_icons);
+    b.signal("level_theme_changed", &ThemePickerPanel::level_theme_changed);
+    b.method("open", &ThemePickerPanel::open);
+    b.method("close", &ThemePickerPanel::close);
+    b.method("update", &ThemePickerPanel::update);
+    b.method("theme_chosen", &ThemePickerPanel::theme_chosen);
+}
+
+void ThemePickerPanel::_ready() {
+    if (eng::Node* box = get_node_or_null(eng::NodePath("ThemeContainer")))
+        for (eng::Node* theme : box->get_children())
+            if (auto* button = dynamic_cast<eng::Button*>(theme->get_node_or_null(eng::NodePath("Button"))))
+                button->pressed.connect(this, [this, name = theme->get_name()]() { theme_chosen(name); });
+    update();
+}
+
+void ThemePickerPanel::update() {
+    Global* g = Global::get();
+    const bool night = g && g->get_theme_time() == "Night";
+    const eng::Variant sheet(night ? night_icons : day_icons);
+    eng::Node* box = get_node_or_null(eng::NodePath("ThemeContainer"));
+    if (!box) return;
+    for (eng::Node* theme : box->get_children()) {
+        if (eng::Node* mark = theme->get_node_or_null(eng::NodePath("Checkbox")))
+            if (mark->has_property("visible")) mark->set("visible", theme->get_name() == current_theme);
+        eng::Node* icon = theme->get_node_or_null(eng::NodePath("Icon"));
+        if (!icon) icon = theme;
+        if (icon->has_property("texture") && !sheet.is_nil()) icon->set("texture", sheet);
+    }
+}
+
+void ThemePickerPanel::open() {
+    update();
+    show();
+}
+
+void ThemePickerPanel::close() { hide(); }
+
+void ThemePickerPanel::theme_chosen(const std::string& theme) {
+    current_theme = theme;
+    if (Level* lvl = Level::current()) lvl->theme = theme;
+    level_theme_changed.emit();
+    // The caches go before the change is announced, so that every look resolves anew.
+    ResourceSetterNew::clear_cache(true);
+    ResourceSetter::cache.clear();
+    if (Global* g = Global::get()) g->set_level_theme(theme);
+    update();
+    close();
 }
 
 }  // namespace kestrin

@@ -101,4 +101,26 @@ private:
     bool validating_ = false;
 };
 
+// The theme picker: one child of ThemeContainer per theme, named after it, each with a button
+// "Button" and a check mark "Checkbox", and an icon ("Icon", else the child itself) that shows
+// the day or night sheet by the time of day. Pressing a theme's button makes it the level's
+// theme and closes the panel.
+class ThemePickerPanel : public eng::Control {
+    ENG_CLASS(ThemePickerPanel, eng::Control)
+public:
+    static void bind(eng::ClassBuilder<ThemePickerPanel>& b);
+
+    std::string current_theme = "Overworld";
+    eng::Ref<eng::Resource> day_icons, night_icons;  // the two icon sheets (pictures)
+    eng::Signal<> level_theme_changed;
+
+    void _ready() override;
+    // The check mark on current_theme's child, every icon on the sheet of the time of day.
+    void update();
+    void open();
+    void close();
+    // The child's theme becomes the level's; the looks resolve again for it.
+    void theme_chosen(const std::string& theme);
+};
+
 }  // namespace kestrin

@@ -9,6 +9,11 @@
 #include "editor/editor_tile_selector.h"
 #include "editor/entity_id_map.h"
 #include "editor/level_document.h"
+#include "editor/level_settings.h"
+#include "level/checkpoint.h"
+#include "engine/ui/button.h"
+#include "engine/io/translation.h"
+#include <cctype>
 #include "editor/property_exposer.h"
 #include "editor/tile_modifier_menu.h"
 #include "editor/tile_property_rows.h"
@@ -105,11 +110,38 @@ void LevelEditor::bind(eng::ClassBuilder<LevelEditor>& b) {
     b.property("current_layer", &LevelEditor::current_layer).storage = false;
     b.property("sub_level_id", &LevelEditor::sub_level_id).storage = false;
     b.property("bgm_id", &LevelEditor::bgm_id).storage = false;
+    // The class-level play flags, by name: the player, the pipes and the doors set them.
+    b.property("playing_level", &LevelEditor::get_playing_level, &LevelEditor::set_playing_level).storage = false;
+    b.property("play_pipe_transition", &LevelEditor::get_play_pipe_transition,
+               &LevelEditor::set_play_pipe_transition)
+        .storage = false;
+    b.property("play_door_transition", &LevelEditor::get_play_door_transition,
+               &LevelEditor::set_play_door_transition)
+        .storage = false;
     b.signal("tile_selected", &LevelEditor::tile_selected);
     b.signal("level_start", &LevelEditor::level_start);
     b.signal("editor_start", &LevelEditor::editor_start);
     b.signal("level_saved", &LevelEditor::level_saved);
     b.method("is_playtesting", &LevelEditor::is_playtesting);
+    b.method("play_level", &LevelEditor::play_level);
+    b.method("stop_testing", &LevelEditor::stop_testing);
+    b.method("transition_to_sublevel", &LevelEditor::transition_to_sublevel);
+    b.method("sublevel_chosen", &LevelEditor::sublevel_chosen);
+    b.method("update_music", &LevelEditor::update_music);
+    b.method("open_save_dialog", &LevelEditor::open_save_dialog);
+    b.method("close_save_menu", &LevelEditor::close_save_menu);
+    b.method("save_level", &LevelEditor::save_level);
+    b.method("quit_editor", &LevelEditor::quit_editor);
+    b.method("save_level_before_exit", &LevelEditor::save_level_before_exit);
+    b.method("go_back_to_menu", &LevelEditor::go_back_to_menu);
+    b.method("theme_selected", &LevelEditor::theme_selected);
+    b.method("time_selected", &LevelEditor::time_selected);
+    b.method("music_selected", &LevelEditor::music_selected);
+    b.method("campaign_selected", &LevelEditor::campaign_selected);
+    b.method("backscroll_toggled", &LevelEditor::backscroll_toggled);
+    b.method("height_limit_changed", &LevelEditor::height_limit_changed);
+    b.method("time_limit_changed", &LevelEditor::time_limit_changed);
+    b.method("low_gravity_toggled", &LevelEditor::low_gravity_toggled);
     b.method("open_tile_menu", &LevelEditor::open_tile_menu);
     b.method("close_tile_menu", &LevelEditor::close_tile_menu);
     b.method("open_bindings_menu", &LevelEditor::open_bindings_menu);
@@ -183,6 +215,36 @@ void LevelEditor::_ready() {
     set_process_input(true);
     hide_preview();
     handle_layers();
+    // Start of the scene, both for editing and for playing a custom level.
+    if (tile_menu_) set_if(tile_menu_.get(), "visible", false);
+    playing_level = false;
+    if (Global* g = Global::get()) {
+        if (eng::Node* hud = g->find_child("GameHUD", false, false)) set_if(hud, "visible", false);
+        g->can_time_tick = false;
+    }
+    if (auto* music = dynamic_cast<eng::OptionButton*>(find_child("LevelMusic", true, true))) {
+        music->clear();
+        for (const MusicTrack& t : kMusicTracks) {
+            std::string label = eng::tr(std::string(t.key));
+            for (char& c : label) c = char(std::toupper(static_cast<unsigned char>(c)));
+            music->add_item(label);
+        }
+        music->select(bgm_id);
+    }
+    auto fill = [this](const char* name, const std::vector<std::string>& labels) {
+        auto* o = dynamic_cast<eng::OptionButton*>(find_child(name, true, true));
+        if (!o) return;
+        o->clear();
+        for (std::string label : labels) {
+            for (char& c : label) c = char(std::toupper(static_cast<unsigned char>(c)));
+            o->add_item(label);
+        }
+        o->select(0);
+    };
+    fill("LevelTheme", Level::THEME_IDXS());
+    fill("TimeOfDay", {"Day", "Night"});
+    fill("Campaign", std::vector<std::string>(Global::CAMPAIGNS.begin(), Global::CAMPAIGNS.end()));
+    start(start_scene());
 }
 
 void LevelEditor::_exit_tree() {
@@ -252,6 +314,7 @@ Vector2 LevelEditor::mouse_level_position() const {
 // Tick
 
 void LevelEditor::_physics_process(double delta) {
+    retired_layers_.clear();
     if (Global* g = Global::get(); g && g->current_game_mode == Global::CUSTOM_LEVEL) return;
     if (current_state == IDLE) handle_tile_cursor(mouse_level_position());
     if (current_state == IDLE || current_state == TRACK_EDITING) handle_camera(delta);
@@ -264,11 +327,15 @@ void LevelEditor::_physics_process(double delta) {
     }
     // Starting and stopping a play-test belongs to the play side of the editor, which answers
     // to "editor_play" through these methods when it is there.
-    if (just_pressed("editor_play") && (current_state == IDLE || current_state == PLAYTESTING)) {
+    if (just_pressed("editor_play") && (current_state == IDLE || current_state == PLAYTESTING) &&
+        start_step_done_ && !changing_sublevel) {
         Global* g = Global::get();
         if (g && g->current_game_mode == Global::LEVEL_EDITOR) {
-            const char* method = current_state == PLAYTESTING ? "stop_testing" : "play_level";
-            if (has_method(method)) call(method);
+            Checkpoint::passed_checkpoints.clear();
+            if (current_state == PLAYTESTING)
+                stop_testing();
+            else
+                play_level();
         }
     }
     handle_layers();
@@ -297,27 +364,28 @@ void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
         return;
     }
 
+    // The left button places and the right one removes, each alike: held with the select key
+    // it starts a rectangle, which its release fills or clears.
+    struct MouseTool {
+        const char* action;
+        bool place;
+    };
+    static constexpr MouseTool kMouseTools[] = {{"mb_left", true}, {"mb_right", false}};
     bool placing = false, removing = false;
-    if (pressed("mb_left")) {
+    for (const MouseTool& tool : kMouseTools) {
+        if (!pressed(tool.action)) continue;
         if (pressed("editor_select")) {
             if (!multi_selecting) {
                 multi_selecting = true;
                 select_start = cell;
             }
-        } else {
-            multi_selecting = false;
+            continue;
+        }
+        multi_selecting = false;
+        if (tool.place) {
             place_tile(cell);
             placing = true;
-        }
-    }
-    if (pressed("mb_right")) {
-        if (pressed("editor_select")) {
-            if (!multi_selecting) {
-                multi_selecting = true;
-                select_start = cell;
-            }
         } else {
-            multi_selecting = false;
             remove_tile(cell);
             removing = true;
         }
@@ -338,13 +406,11 @@ void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
 
     if (multi_selecting) {
         select_end = cell;
-        if (just_released("mb_left")) {
-            fill_rectangle(true);
-            multi_selecting = false;
-        } else if (just_released("mb_right")) {
-            fill_rectangle(false);
-            multi_selecting = false;
-        }
+        for (const MouseTool& tool : kMouseTools)
+            if (multi_selecting && just_released(tool.action)) {
+                fill_rectangle(tool.place);
+                multi_selecting = false;
+            }
     }
     update_rect_display();
 

@@ -22,6 +22,7 @@
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 #include "engine/core/node2d.h"
+#include "engine/core/task.h"
 #include "engine/core/variant.h"
 
 namespace eng {
@@ -107,6 +108,25 @@ public:
     // ----- Class-level, outliving the scene -----
     static inline eng::Variant level_file;
     static inline bool playing_level = false;
+    static inline std::string level_name, level_author, level_desc;
+    static inline int difficulty = 0;  // 0..4
+    // The scene is entered to play a custom level: no snapshots, the document never changes.
+    static inline bool load_play = false;
+    // A pipe (or a door trip) that leads to another sublevel during play asks for it here.
+    static inline bool play_pipe_transition = false;
+    static inline bool play_door_transition = false;
+    // Property access to the class-level flags (other code reaches the editor by name).
+    bool get_playing_level() const { return playing_level; }
+    void set_playing_level(bool on) { playing_level = on; }
+    bool get_play_pipe_transition() const { return play_pipe_transition; }
+    void set_play_pipe_transition(bool on) { play_pipe_transition = on; }
+    bool get_play_door_transition() const { return play_door_transition; }
+    void set_play_door_transition(bool on) { play_door_transition = on; }
+    // The entity layers as play started (or as a sublevel was entered during a play-test);
+    // stopping puts them back. Empty while editing.
+    std::array<std::unique_ptr<eng::Node>, LAYER_COUNT> saved_entity_layers;
+    // Set by transition_to_sublevel while it runs (pausing is forbidden for that time).
+    bool changing_sublevel = false;
 
     // ----- Signals -----
     eng::Signal<EditorTileSelector*> tile_selected;
@@ -120,6 +140,43 @@ public:
     void _exit_tree() override;
     // The editor's tick: cursor tools, camera, labels, menu key, layers (see the .cpp).
     void _physics_process(double delta) override;
+
+    // ----- Play (level_editor_play.cpp) -----
+    // Starts play: music, a clean run, the entity layers snapshotted (unless load_play) and
+    // woken, the current sublevel put into the document (editing only), state PLAYTESTING.
+    void play_level();
+    // Ends a play-test: the snapshots replace the live entity layers, editing resumes.
+    void stop_testing();
+    // Builds another sublevel (0..4) into the layers; while editing the current one is put
+    // into the document first, during play a pipe or door trip hands over to the new sublevel.
+    void transition_to_sublevel(int sub_level);
+    // The sublevel control: changes sublevel while editing (not when the loader set it).
+    void sublevel_chosen(double value);
+    // The level's music from bgm_id.
+    void update_music();
+    // Save and quit dialogs.
+    void open_save_dialog();
+    void close_save_menu();
+    // Takes the dialog's fields, writes <PascalCase name>.lvl into custom_levels and shows the
+    // notice; state TILE_MENU, level_saved emitted. False when the file could not be written.
+    bool save_level();
+    void quit_editor();
+    // Opens the save dialog and goes back to the menu once a save completes.
+    void save_level_before_exit();
+    void go_back_to_menu();
+    // Level settings from the menu's controls.
+    void theme_selected(int index);
+    void time_selected(int index);
+    void music_selected(int index);
+    void campaign_selected(int index);
+    void backscroll_toggled(bool on);
+    void height_limit_changed(double height);
+    void time_limit_changed(double time);
+    void low_gravity_toggled(bool on);
+    // "MY LEVEL" -> "MyLevel.lvl": each word capitalised, the spaces removed.
+    static std::string level_file_name(const std::string& level_name);
+    // The text the save notice shows last ("'MyLevel.lvl' Saved.").
+    std::string last_save_notice;
 
     // ----- Menu -----
     // Show or hide the tile menu (state TILE_MENU or IDLE); every palette entry is enabled.
@@ -203,6 +260,17 @@ private:
     eng::ObjectRef<TilePropertySceneRef> scene_ref_row_;
 
     void find_nodes();
+    eng::Task start_scene();
+    eng::Task sublevel_sequence(int sub_level);
+    void play_cleanup(bool starting);
+    void wake_entity_layers();
+    void refresh_settings_controls();
+    void index_unlisted_entities();
+    void update_play_display();
+    bool start_step_done_ = false;
+    bool refreshing_controls_ = false;
+    std::vector<std::unique_ptr<eng::Node>> retired_layers_;
+    bool exit_after_save_ = false;
     void place_entity(eng::Vector2i cell, bool use_copy);
     void set_tile_cell(eng::Vector2i cell, int source, eng::Vector2i atlas, eng::Vector2i flip);
     int alternative_for_flip(int source, eng::Vector2i atlas, eng::Vector2i flip) const;

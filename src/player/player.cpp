@@ -13,6 +13,7 @@
 #include "engine/io/json.h"
 #include "engine/render/cpu_particles2d.h"
 #include "engine/render/viewport.h"
+#include "entities/pipe_area.h"
 #include "level/disco_level.h"
 #include "level/level.h"
 #include "level/level_persistance.h"
@@ -336,9 +337,10 @@ Task Player::clear_limit_later() {
 }
 
 void Player::editor_level_start() {
-    // A pending pipe trip (which comes with the pipes) would keep the arriving power state.
-    if (Node* ps = get_node_or_null(NodePath("PowerStates")))
-        set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(std::clamp(starting_power_state, 0, 2))));
+    // A pending pipe trip keeps the power state the player arrives with.
+    if (PipeArea::exiting_pipe_id == -1)
+        if (Node* ps = get_node_or_null(NodePath("PowerStates")))
+            set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(std::clamp(starting_power_state, 0, 2))));
     camera_make_current();
     recenter_camera();
     if (states_) states_->transition_to("Normal");

@@ -21,6 +21,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
+#include "level/checkpoint.h"
 #include "level/level.h"
 #include "level/level_bg.h"
 #include "player/player.h"
@@ -54,6 +55,12 @@ public:
         global->current_game_mode = Global::LEVEL_EDITOR;
         LevelEditor::level_file = eng::Variant();
         LevelEditor::playing_level = false;
+        LevelEditor::load_play = false;
+        LevelEditor::level_name.clear();
+        LevelEditor::level_author.clear();
+        LevelEditor::level_desc.clear();
+        LevelEditor::difficulty = 0;
+        Checkpoint::sublevel_id = 0;
         editor = dynamic_cast<LevelEditor*>(h.load_scene("Scenes/Levels/LevelEditor"));
         ASSERT_NE(editor, nullptr) << (h.messages().empty() ? "" : h.messages().back());
         const EntityIDMap map = EntityIDMap::parse(kEditorMapJson, "editor test map");
@@ -68,6 +75,8 @@ public:
         ASSERT_NE(level, nullptr);
         bg = level->get_node_as<LevelBG>(eng::NodePath("LevelBG"));
         ASSERT_NE(bg, nullptr);
+        // The editor builds its sublevel one frame after it starts.
+        tick();
     }
     void TearDown() override {
         eng::Input::get().reset();

@@ -1,9 +1,12 @@
 // The tile menu's pieces in the editor scene: the menu key, the tabs, the key-binding popup,
-// the stacked entries of a scroller, and the text validator.
+// the stacked entries of a scroller, the text validator, the drop-down option button and the
+// theme picker.
+#include "editor/better_option_button.h"
 #include "editor/editor_panels.h"
 #include "editor/editor_tile_selector.h"
 #include "editor_fixture.h"
 #include "engine/ui/line_edit.h"
+#include "engine/ui/picture_rects.h"
 
 namespace kestrin::testing {
 namespace {
@@ -111,6 +114,95 @@ TEST_F(EditorPanels, TextValidatorKeepsWhatTheFontCanDraw) {
         "a\xE2\x98\x83"
         "b");  // a snowman between two letters
     EXPECT_EQ(field->get_text(), "A B");
+}
+
+TEST_F(EditorPanels, TheThemeChoiceOpensADropDownWithCrispPicturesAndChoosesFromIt) {
+    auto* theme = dynamic_cast<BetterOptionButton*>(editor->find_child("LevelTheme"));
+    ASSERT_NE(theme, nullptr);
+    ASSERT_GT(theme->get_item_count(), 3);
+    theme->set_item_icon(2, eng::Texture2D::create_from_image(eng::Image(8, 6)));
+    theme->set("icon_scale", 9);
+    EXPECT_EQ(theme->icon_scale, BetterOptionButton::MAX_ICON_SCALE);
+    theme->set_icon_scale(2);
+    std::vector<int> picked;
+    theme->item_selected.connect([&](int i) { picked.push_back(i); });
+    tap(*this, "editor_open_menu");
+
+    // A press opens the list instead of stepping on; the shown item's row has the focus.
+    theme->press();
+    ASSERT_TRUE(theme->is_list_open());
+    EXPECT_TRUE(picked.empty());
+    EXPECT_EQ(theme->get_selected(), 0);
+    eng::Node* rows = theme->list();
+    ASSERT_EQ(rows->get_child_count(), theme->get_item_count());
+    auto* pic = dynamic_cast<eng::Control*>(rows->get_child(2)->get_node_or_null(eng::NodePath("Icon")));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->get_custom_minimum_size(), eng::Vector2(16, 12));  // whole pixels
+    EXPECT_EQ(rows->get_child(1)->get_node_or_null(eng::NodePath("Icon")), nullptr);
+    EXPECT_TRUE(dynamic_cast<eng::Control*>(rows->get_child(0)->get_node_or_null(eng::NodePath("Item")))->has_focus());
+
+    // Cancel on a row closes without a choice; choosing a row picks its item and reaches the
+    // editor through the scene's wiring.
+    EXPECT_TRUE(eng::Control::ui_action(theme, "ui_cancel"));
+    tick();
+    EXPECT_FALSE(theme->is_list_open());
+    EXPECT_TRUE(picked.empty());
+    EXPECT_TRUE(theme->has_focus());
+    theme->press();
+    dynamic_cast<eng::Button*>(theme->list()->get_child(3)->get_node_or_null(eng::NodePath("Item")))->press();
+    tick();
+    EXPECT_FALSE(theme->is_list_open());
+    EXPECT_EQ(picked, std::vector<int>{3});
+    EXPECT_EQ(theme->get_selected(), 3);
+    EXPECT_EQ(level->theme, Level::THEME_IDXS()[3]);
+}
+
+TEST_F(EditorPanels, TheThemePickerMarksTheThemeShowsTheSheetOfTheTimeAndChoosesTheLevelsTheme) {
+    auto* picker = new ThemePickerPanel();
+    auto day = eng::Texture2D::create_from_image(eng::Image(4, 4));
+    auto night = eng::Texture2D::create_from_image(eng::Image(4, 4));
+    picker->day_icons = day;
+    picker->night_icons = night;
+    auto* box = new eng::VBoxContainer();
+    box->set_name("ThemeContainer");
+    picker->add_child(box);
+    for (const char* name : {"Overworld", "Snow"}) {
+        auto* theme = new eng::Control();
+        theme->set_name(name);
+        for (const char* part : {"Button", "Checkbox", "Icon"}) {
+            eng::Control* c = std::string(part) == "Button"   ? new eng::Button()
+                              : std::string(part) == "Icon"   ? new eng::TextureRect()
+                                                              : new eng::Control();
+            c->set_name(part);
+            theme->add_child(c);
+        }
+        box->add_child(theme);
+    }
+    global->set_theme_time("Night");
+    editor->add_child(picker);
+    auto mark = [&](const char* theme) { return box->get_node_or_null(eng::NodePath(std::string(theme) + "/Checkbox"))->get("visible").as_bool(); };
+    auto icon = [&](const char* theme) {
+        return dynamic_cast<eng::TextureRect*>(box->get_node_or_null(eng::NodePath(std::string(theme) + "/Icon")))->get_texture();
+    };
+    EXPECT_TRUE(mark("Overworld"));
+    EXPECT_FALSE(mark("Snow"));
+    EXPECT_EQ(icon("Snow"), night);
+    int changed = 0, global_changed = 0;
+    picker->level_theme_changed.connect([&]() { ++changed; });
+    global->level_theme_changed.connect([&]() { ++global_changed; });
+    picker->open();
+    dynamic_cast<eng::Button*>(box->get_node_or_null(eng::NodePath("Snow/Button")))->press();
+    EXPECT_EQ(picker->current_theme, "Snow");
+    EXPECT_EQ(level->theme, "Snow");
+    EXPECT_EQ(global->get_level_theme(), "Snow");
+    EXPECT_EQ(changed, 1);
+    EXPECT_GE(global_changed, 1);
+    EXPECT_FALSE(picker->is_visible());
+    EXPECT_TRUE(mark("Snow"));
+    EXPECT_FALSE(mark("Overworld"));
+    global->set_theme_time("Day");
+    picker->open();
+    EXPECT_EQ(icon("Overworld"), day);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/settings.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
+#include "editor/custom_level_menu.h"
 #include "frontend/campaign_select.h"
 #include "title_fixture.h"
 
@@ -88,18 +89,15 @@ TEST_F(Carousel, OnlyAnotherCampaignReThemes) {
     EXPECT_NE(cfg.find("KTRQ"), std::string::npos);
 }
 
-// The custom levels have no menu yet: the choice is reported, the first campaign is the run's
-// and the first list takes input again.
-TEST_F(Carousel, CustomLevelsWithoutTheirMenuStayOnTheTitle) {
+// The custom levels' choice leads to their menu, with the first campaign as the run's.
+TEST_F(Carousel, CustomLevelsLeadToTheirMenu) {
     open_carousel();
     tap("ui_left");
     tap("ui_accept");
     h.step(30);
-    EXPECT_EQ(screen(), "TitleScreen");
-    EXPECT_TRUE(shown(CampaignSelect::CUSTOM_LEVEL_MENU));
+    EXPECT_EQ(screen(), "CustomLevelMenu");
     EXPECT_EQ(global->current_campaign, "KTR1");
-    EXPECT_FALSE(carousel->is_visible());
-    EXPECT_TRUE(list("Options1")->active);
+    EXPECT_TRUE(CustomLevelMenu::has_entered);
 }
 
 }  // namespace

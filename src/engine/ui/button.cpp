@@ -100,6 +100,22 @@ void OptionButton::clear() {
     select(-1);
 }
 
+void OptionButton::add_icon_item(const Ref<Texture2D>& icon, const std::string& label, int id) {
+    add_item(label, id);
+    items_.back().icon = icon;
+    update_minimum_size();
+}
+
+Ref<Texture2D> OptionButton::get_item_icon(int idx) const {
+    return idx >= 0 && idx < int(items_.size()) ? items_[size_t(idx)].icon : Ref<Texture2D>();
+}
+
+void OptionButton::set_item_icon(int idx, const Ref<Texture2D>& icon) {
+    if (idx < 0 || idx >= int(items_.size())) return;
+    items_[size_t(idx)].icon = icon;
+    update_minimum_size();
+}
+
 std::string OptionButton::get_item_text(int idx) const {
     return idx >= 0 && idx < int(items_.size()) ? items_[size_t(idx)].text : std::string();
 }
@@ -118,8 +134,25 @@ Vector2 OptionButton::get_minimum_size() const {
     auto f = get_theme_font();
     double w = 0;
     for (auto& it : items_) w = std::max(w, f ? f->get_string_width(it.text) : 0.0);
+    // Room for the widest picture beside the text, and for the tallest one.
+    double icon_w = 0, icon_h = 0;
+    for (auto& it : items_)
+        if (it.icon) {
+            icon_w = std::max(icon_w, double(it.icon->get_width()) + 2);
+            icon_h = std::max(icon_h, double(it.icon->get_height()));
+        }
     Vector2 m = Button::get_minimum_size();
-    return Vector2(std::max(m.x, w + 2 * get_theme_constant("h_padding", 4)), m.y);
+    return Vector2(std::max(m.x, w + icon_w + 2 * get_theme_constant("h_padding", 4)),
+                   std::max(m.y, icon_h + 2 * get_theme_constant("v_padding", 2)));
+}
+
+void OptionButton::_draw(Canvas& canvas) {
+    Button::_draw(canvas);
+    Ref<Texture2D> icon = get_item_icon(selected_);
+    if (!icon) return;
+    const double x = get_theme_constant("h_padding", 4);
+    const double y = std::floor((get_size().y - icon->get_height()) / 2);
+    canvas.draw_texture(*icon, Vector2(x, y));
 }
 
 void OptionButton::_pressed() {

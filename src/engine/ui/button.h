@@ -1,11 +1,13 @@
 // Buttons: Button (pressed on "ui_accept" while focused, or on a click; toggle buttons flip
 // button_pressed) and OptionButton (a button showing one of its items; "ui_accept" or a click
-// moves to the next item — there is no pop-up list).
+// moves to the next item — there is no pop-up list). An item may carry a picture, drawn left of
+// the text while that item is shown; a subclass that builds a list of the items reads it back.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/io/texture.h"
 #include "engine/ui/control.h"
 
 namespace eng {
@@ -55,6 +57,12 @@ public:
 
     // Appends an item (id: its index when negative).
     void add_item(const std::string& label, int id = -1);
+    // Appends an item with a picture.
+    void add_icon_item(const Ref<Texture2D>& icon, const std::string& label, int id = -1);
+    // The picture of an item (none for a bad index or an item without one).
+    Ref<Texture2D> get_item_icon(int idx) const;
+    // Changes the picture of an item (a bad index is ignored).
+    void set_item_icon(int idx, const Ref<Texture2D>& icon);
     // Removes every item.
     void clear();
     // Number of items.
@@ -70,6 +78,7 @@ public:
     // Shows item idx (-1 for none) without emitting item_selected.
     void select(int idx);
     Vector2 get_minimum_size() const override;
+    void _draw(Canvas& canvas) override;
 
 protected:
     void _pressed() override;
@@ -78,6 +87,7 @@ private:
     struct Item {
         std::string text;
         int id;
+        Ref<Texture2D> icon;
     };
     std::vector<Item> items_;
     int selected_ = -1;

@@ -299,6 +299,19 @@ TEST(UiWidgets, SliderProgressAndOptionButton) {
     Control::ui_action(t.vp, "ui_accept");
     EXPECT_EQ(picked, (std::vector<int>{1, 0}));
     EXPECT_EQ(o->get_minimum_size().x, 20 + 8);  // the widest item plus padding, whatever is shown
+
+    // An item's picture is kept with it and makes room for itself beside the widest text.
+    Image img(12, 14);
+    auto icon = Texture2D::create_from_image(img);
+    o->add_icon_item(icon, "PIC");
+    EXPECT_EQ(o->get_item_icon(2), icon);
+    EXPECT_FALSE(o->get_item_icon(0));
+    EXPECT_FALSE(o->get_item_icon(9));
+    o->set_item_icon(9, icon);  // ignored
+    EXPECT_EQ(o->get_minimum_size(), Vector2(20 + 12 + 2 + 8, 14 + 4));
+    o->clear();
+    o->add_item("NO");
+    EXPECT_FALSE(o->get_item_icon(0));
 }
 
 TEST(UiWidgets, FileDialogChoosesAFileInATemporaryFolder) {
