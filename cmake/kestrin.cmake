@@ -6,6 +6,9 @@ if(KESTRIN_WERROR)
 endif()
 if(KESTRIN_SANITIZE)
   target_compile_options(kestrin_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer report needs; full debug info made every test binary
+  # half a gigabyte and filled the disk of a parallel build.
+  target_compile_options(kestrin_options INTERFACE -g1)
   target_link_options(kestrin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
