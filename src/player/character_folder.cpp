@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/json_document.h"
 #include "assets/pack_paths.h"
+#include "core/global.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 
@@ -161,6 +163,23 @@ Dictionary CharacterFolder::sfx_map(const std::string& id, bool custom, std::str
         out.set(name, chosen);
     }
     if (!skipped.empty() && error) *error = shown + ": entries without a plain file name skipped: " + skipped;
+    return out;
+}
+
+Ref<Resource> CharacterFolder::resolve(ResourceSetterNew& resolver, const std::string& path,
+                                       ResourceSetterNew::ResourceMode mode) {
+    if (path.empty()) return nullptr;
+    const Global* g = Global::get();
+    Array now{g ? g->get_level_theme() : std::string("Overworld"), g ? g->get_theme_time() : std::string("Day"),
+              int64_t(g ? g->current_room : Global::MAIN_ROOM)};
+    if (now != ResourceSetterNew::state) {
+        ResourceSetterNew::clear_cache(true);
+        ResourceSetterNew::state = now;
+    }
+    const ResourceSetterNew::ResourceMode before = resolver.mode;
+    resolver.mode = mode;
+    Ref<Resource> out = resolver.get_resource(JsonDocument::at(path));
+    resolver.mode = before;
     return out;
 }
 

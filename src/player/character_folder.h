@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/resource_setter_new.h"
 #include "engine/core/math.h"
 #include "engine/core/variant.h"
 
@@ -60,6 +61,11 @@ public:
     // name); else the character's own file when it exists; else the game's path. Missing or bad
     // SFX.json gives an empty map (bad entries are skipped with a warning in *error).
     static eng::Dictionary sfx_map(const std::string& id, bool custom, std::string* error);
+    // Resolves one of the character's asset descriptions (a sprite set or the palette) with the
+    // resolver in that mode, the resolvers' caches first cleared when the theme, time of day or
+    // room changed as every resolver's update does; null when it does not resolve.
+    static eng::Ref<eng::Resource> resolve(ResourceSetterNew& resolver, const std::string& path,
+                                           ResourceSetterNew::ResourceMode mode);
 };
 
 }  // namespace kestrin

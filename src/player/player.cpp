@@ -208,9 +208,7 @@ Ref<SpriteFrames> Player::frames_of(const PowerUpState* s) const {
     ResourceSetterNew* resolver = resource_setter_.get();
     if (!s || !resolver) return nullptr;
     const std::string path = get_character_sprite_path(s->state_name);
-    if (path.empty()) return nullptr;
-    resolver->mode = ResourceSetterNew::SPRITE_FRAMES;
-    return std::dynamic_pointer_cast<SpriteFrames>(resolver->get_resource(JsonDocument::at(path)));
+    return std::dynamic_pointer_cast<SpriteFrames>(CharacterFolder::resolve(*resolver, path, ResourceSetterNew::SPRITE_FRAMES));
 }
 
 std::string Player::get_character_sprite_path(const std::string& power_state) const {

@@ -78,9 +78,7 @@ void Player::build_colour_palette(int power_index) {
         ResourceSetterNew* resolver = resource_setter_.get();
         const std::string doc = CharacterFolder::file_path(character, true, "ColourPalette.json");
         if (!resolver || doc.empty() || !packs::exists(CharacterFolder::pack_path(doc))) return;
-        resolver->mode = ResourceSetterNew::TEXTURE;
-        auto tex = std::dynamic_pointer_cast<Texture2D>(resolver->get_resource(JsonDocument::at(doc)));
-        resolver->mode = ResourceSetterNew::SPRITE_FRAMES;
+        auto tex = std::dynamic_pointer_cast<Texture2D>(CharacterFolder::resolve(*resolver, doc, ResourceSetterNew::TEXTURE));
         if (tex && tex->get_region().size.y >= 2 && tex->get_region().size.x <= MAX_PALETTE_SIZE)
             colour_palette = tex;
         else if (tex)

@@ -68,11 +68,8 @@ void PlayerSprite::update() {
     const bool custom = at != ids.end() && at - ids.begin() >= CharacterFolder::BUILT_IN_COUNT;
     const std::string path =
         CharacterFolder::file_path(character, custom, Player::POWER_STATES()[size_t(power_index_)] + ".json");
-    Ref<SpriteFrames> frames;
-    if (!path.empty()) {
-        resolver->mode = ResourceSetterNew::SPRITE_FRAMES;
-        frames = std::dynamic_pointer_cast<SpriteFrames>(resolver->get_resource(JsonDocument::at(path)));
-    }
+    Ref<SpriteFrames> frames =
+        std::dynamic_pointer_cast<SpriteFrames>(CharacterFolder::resolve(*resolver, path, ResourceSetterNew::SPRITE_FRAMES));
     const std::string anim = get_animation();
     set_sprite_frames(frames);
     if (!frames) return;
