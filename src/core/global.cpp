@@ -14,6 +14,7 @@
 #include "engine/core/utf8.h"
 #include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
+#include "engine/scene/packed_scene.h"
 #include "engine/render/font.h"
 
 namespace kestrin {
@@ -119,7 +120,15 @@ Global::~Global() {
 
 Global* Global::get() { return instance_; }
 
-void Global::_ready() {}
+void Global::_ready() {
+    // The replay ghost is the player module's, which not every program links: made by name.
+    static constexpr const char* GHOST_SCENE = "Scenes/Prefabs/PlayerGhost";
+    if (!get_node_or_null(NodePath("PlayerGhost")) && eng::ClassDB::find("PlayerGhost") &&
+        ResourceLoader::exists(PackedScene::file_of(GHOST_SCENE)))
+        if (auto scene = PackedScene::load(GHOST_SCENE))
+            if (auto ghost = scene->instantiate_as<Node>()) add_child(ghost.release())->set_name("PlayerGhost");
+    if (Node* ghost = get_node_or_null(NodePath("PlayerGhost"))) player_ghost = ghost;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Setters

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "core/audio_manager.h"
-#include "assets/resource_getter.h"
+#include "assets/json_document.h"
+#include "assets/pack_paths.h"
 #include "core/global.h"
 #include "player/camera_handler.h"
 #include "core/settings.h"
@@ -18,6 +19,7 @@
 #include "level/level.h"
 #include "level/level_persistance.h"
 #include "level/level_transition.h"
+#include "player/character_folder.h"
 #include "player/normal_state.h"
 
 namespace kestrin {
@@ -134,6 +136,12 @@ void Player::bind(ClassBuilder<Player>& b) {
     b.method("recenter_camera", &Player::recenter_camera);
     b.method("reset_camera_to_center", &Player::reset_camera_to_center);
     b.method("editor_level_start", &Player::editor_level_start);
+    b.method("apply_character_physics", &Player::apply_character_physics);
+    b.method("apply_character_sfx_map", &Player::apply_character_sfx_map);
+    b.method("set_power_state_frame", &Player::set_power_state_frame);
+    b.method("get_character_sprite_path", &Player::get_character_sprite_path, {Variant("")});
+    b.method("handle_invincible_palette", &Player::handle_invincible_palette);
+    b.method("passed_checkpoint", &Player::passed_checkpoint);
     b.method("camera_make_current", &Player::camera_make_current);
     b.signal("moved", &Player::moved);
     b.signal("dead", &Player::dead);
@@ -196,51 +204,60 @@ std::string Player::hitbox_size() const {
     return p ? p->hitbox_size : "Small";
 }
 
-// The sprite set with every frame taken from the enabled packs where they hold its picture (the
-// base pack paints the templates from the player's ROM).
-static Ref<SpriteFrames> frames_from_packs(const Ref<SpriteFrames>& frames) {
-    ResourceGetter getter;
-    auto out = std::make_shared<SpriteFrames>();
-    for (const auto& name : frames->get_animation_names()) {
-        if (!out->has_animation(name)) out->add_animation(name);
-        out->set_animation_speed(name, frames->get_animation_speed(name));
-        out->set_animation_loop(name, frames->get_animation_loop(name));
-        for (int i = 0; i < frames->get_frame_count(name); ++i) {
-            Ref<Texture2D> tex = frames->get_frame_texture(name, i);
-            auto replaced = std::dynamic_pointer_cast<Texture2D>(getter.get_resource(tex));
-            out->add_frame(name, replaced ? replaced : tex, frames->get_frame_duration(name, i));
-        }
-    }
-    return out;
-}
 
 Ref<SpriteFrames> Player::frames_of(const PowerUpState* s) const {
-    if (!s) return nullptr;
-    auto source = std::dynamic_pointer_cast<SpriteFrames>(s->get_meta("sprite_frames").as_resource());
-    return source ? frames_from_packs(source) : nullptr;
+    ResourceSetterNew* resolver = resource_setter_.get();
+    if (!s || !resolver) return nullptr;
+    const std::string path = get_character_sprite_path(s->state_name);
+    return std::dynamic_pointer_cast<SpriteFrames>(CharacterFolder::resolve(*resolver, path, ResourceSetterNew::SPRITE_FRAMES));
+}
+
+std::string Player::get_character_sprite_path(const std::string& power_state) const {
+    std::string name = power_state;
+    if (name.empty()) name = power_state_ ? power_state_->state_name : POWER_STATES()[0];
+    return CharacterFolder::file_path(character, is_custom_character(), name + ".json");
 }
 
 void Player::show_frames(const Ref<SpriteFrames>& frames) {
     AnimatedSprite2D* sprite = sprite_.get();
-    if (!sprite || !frames) return;
+    if (!sprite) return;
     std::string anim = sprite->get_animation();
     sprite->set_sprite_frames(frames);
-    can_bump_jump = frames->has_animation("JumpBump");
-    can_bump_crouch = frames->has_animation("CrouchBump");
-    can_bump_swim = frames->has_animation("SwimBump");
-    can_kick_anim = frames->has_animation("Kick");
-    can_pose = frames->has_animation("PoseDoor");
+    can_bump_jump = frames && frames->has_animation("JumpBump");
+    can_bump_crouch = frames && frames->has_animation("CrouchBump");
+    can_bump_swim = frames && frames->has_animation("SwimBump");
+    can_kick_anim = frames && frames->has_animation("Kick");
+    can_pose = frames && frames->has_animation("PoseDoor");
+    if (!frames) return;
     // Frames of every height stand on the player's origin.
     if (auto tex = frames->get_frame_texture(frames->has_animation(anim) ? anim : "Idle", 0))
         sprite->offset.y = -tex->get_height() / 2.0;
     if (frames->has_animation(anim)) sprite->play(anim);
 }
 
+void Player::set_power_state_frame() {
+    palette_built_for_ = -1;
+    Ref<SpriteFrames> frames = frames_of(power_state_.get());
+    if (!frames && power_state_) {
+        const std::string path = get_character_sprite_path();
+        if (path.empty() || !packs::exists(CharacterFolder::pack_path(path)))
+            push_error("character " + character + ": " + (path.empty() ? std::string("not a folder name") : path) +
+                       ": no sprite set for " + power_state_->state_name + "; the player is not drawn");
+    }
+    show_frames(frames);
+}
+
 void Player::set_power_state(PowerUpState* s) {
     power_state_ = s;
-    // The sprite set of the power state (until the asset resolver provides them per character).
-    if (s) show_frames(frames_of(s));
+    set_power_state_frame();
     handle_power_up_states(0.0);
+}
+
+void Player::collect_hitbox_shapes(Node* under) {
+    for (Node* c : under->get_children()) {
+        if (c->is_in_group("SmallCollisions") || c->is_in_group("BigCollisions")) hitbox_shapes_.emplace_back(c);
+        collect_hitbox_shapes(c);
+    }
 }
 
 NormalState* Player::normal_state() const {
@@ -266,6 +283,9 @@ void Player::_ready() {
     hammer_hitbox_ = get_node_as<Area2D>(NodePath("HammerHitbox"));
     checkpoint_indicator_ = get_node_as<Node2D>(NodePath("Checkpoint"));
     grow_animation_ = get_node_as<AnimationPlayer>(NodePath("GrowAnimation"));
+    resource_setter_ = get_node_as<ResourceSetterNew>(NodePath("ResourceSetterNew"));
+    hitbox_shapes_.clear();
+    collect_hitbox_shapes(this);
     if (player_id == 0) {
         // The combo crowd of the fourth campaign cheers the first player's star.
         ObjectRef<Player> self(this);
@@ -287,11 +307,21 @@ void Player::_ready() {
         g->can_pause = true;
         g->can_time_tick = true;
         int idx = g->get_player_characters()[size_t(std::clamp(player_id, 0, 3))];
-        character = idx >= 0 && idx < int(CHARACTERS().size()) ? CHARACTERS()[size_t(idx)] : CHARACTERS()[0];
+        character = CharacterFolder::id_for_index(idx);
+        character_index = character == CharacterFolder::id_for_index(0) && idx != 0 ? 0 : std::max(idx, 0);
+        // Character-keyed asset variations see the custom characters as well.
+        ResourceSetterNew::character_ids = CharacterFolder::all_ids;
     }
     apply_character_physics();
-    // Every theme change applies the character's physics again.
-    if (g) g->level_theme_changed.connect(this, [this] { apply_character_physics(); });
+    apply_character_sfx_map();
+    setup_checkpoint_indicator();
+    // Every theme change applies the character's physics and sounds again.
+    if (g)
+        g->level_theme_changed.connect(this, [this] {
+            apply_character_physics();
+            apply_character_sfx_map();
+            set_power_state_frame();
+        });
     gravity = FALL_GRAVITY;
 
     int digit = 0;
@@ -301,23 +331,6 @@ void Player::_ready() {
         set_power_state(dynamic_cast<PowerUpState*>(ps->get_child(digit)));
     if (g && g->current_game_mode == Global::LEVEL_EDITOR && camera_) camera_->set_enabled(false);
     if (g && g->current_game_mode != Global::LEVEL_EDITOR) recenter_camera();
-}
-
-void Player::apply_character_physics() {
-    Global* g = Global::get();
-    reset_physics();
-    load_classic_physics();
-    // Timed and raced runs keep the defaults; other modes read the character's own values.
-    bool apply = !g || (g->current_game_mode != Global::WISPEL_RACE && g->current_game_mode != Global::MARATHON &&
-                        g->current_game_mode != Global::MARATHON_PRACTICE);
-    std::string info_path = "Assets/Sprites/Players/" + character + "/CharacterInfo.json";
-    if (apply && fs::packaged_exists(info_path))
-        if (auto text = fs::read_packaged(info_path)) {
-            JsonParse doc = json_parse(*text);
-            if (doc.ok() && doc.value.is(VariantType::DICTIONARY) && doc.value.as_dictionary().has("physics") &&
-                doc.value.as_dictionary().get("physics").is(VariantType::DICTIONARY))
-                apply_physics(doc.value.as_dictionary().get("physics").as_dictionary(), info_path);
-        }
 }
 
 void Player::camera_make_current() {
@@ -398,7 +411,10 @@ void Player::_physics_process(double /*delta*/) {
     handle_skid_effects();
 }
 
-void Player::_process(double delta) { handle_power_up_states(delta); }
+void Player::_process(double delta) {
+    handle_power_up_states(delta);
+    handle_invincible_palette();
+}
 
 void Player::handle_block_collision_detection() {
     if (states_ && states_->is_state("Pipe")) return;
@@ -407,7 +423,8 @@ void Player::handle_block_collision_detection() {
     if (!area || !poly) return;
     double top = 0.0;
     for (const Vector2& p : poly->get_polygon()) top = std::min(top, p.y);
-    area->set_position(Vector2(area->get_position().x, top * poly->get_scale().y));
+    // The shape's top edge as placed on the player (shapes are centred on their own node).
+    area->set_position(Vector2(area->get_position().x, poly->get_position().y + top * poly->get_scale().y));
     if (velocity.y > FALL_GRAVITY) return;
     for (Node2D* body : area->get_overlapping_bodies()) {
         if (!body->has_signal("player_block_hit")) continue;

@@ -11,9 +11,11 @@
 #include <array>
 #include <string>
 
+#include "assets/resource_setter_new.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/task.h"
 #include "engine/core/timer.h"
+#include "engine/io/texture.h"
 #include "engine/physics/area_2d.h"
 #include "engine/physics/physics_body_2d.h"
 #include "engine/physics/ray_cast_2d.h"
@@ -124,6 +126,12 @@ public:
     PowerUpState* get_power_state() const { return power_state_.get(); }
     void set_power_state(PowerUpState* s);
     std::string hitbox_size() const;
+    // Loads the character's sprite set of the current power state into the sprite (none when
+    // it does not resolve) and has the palette rebuilt.
+    void set_power_state_frame();
+    // The character's sprite-set document of a power state ("" for the current one): packaged
+    // for a built-in character, in its custom folder otherwise; "" when that cannot be named.
+    std::string get_character_sprite_path(const std::string& power_state = "") const;
 
     eng::Signal<> moved;
     eng::Signal<> dead;
@@ -236,8 +244,31 @@ public:
     void editor_level_start();
     // Switches the player's camera on and makes it the current one.
     void camera_make_current();
-    // Reads the classic tunables, then the character's own (outside timed and raced modes).
+    // Reads the classic tunables, then the character's own (outside timed and raced modes), and
+    // sets the hitbox scales (the defaults in timed and raced modes or when the file is bad).
     void apply_character_physics();
+    // Lays the character's sound map (SFX.json) over the audio manager's default library.
+    void apply_character_sfx_map();
+    // Feeds the sprite's palette shader: the star colours while invincible or transforming.
+    void handle_invincible_palette();
+    // A checkpoint was passed: the indicator's "Show" (checkpoint_style 0) and the sound.
+    void passed_checkpoint();
+    // The checkpoint indicator's label: the player number in the player's colour, shown only
+    // with more than one player connected.
+    void setup_checkpoint_indicator();
+    // The palette texture: row 0 the key colours of the current power state's art, then one
+    // row per star colour step (palette_size wide). A built-in character's comes from the
+    // generated player palettes; a custom character's is its ColourPalette.json picture in
+    // the same layout. Null when there is none: the star then leaves the colours alone.
+    eng::Ref<eng::Texture2D> colour_palette;
+    // Row of colour_palette the shader shows (0: the character's own colours).
+    int palette_row() const { return palette_row_; }
+    // Hitbox scales of the character (CharacterInfo.json; defaults outside campaign play).
+    eng::Vector2 small_hitbox_scale{1, 1}, big_hitbox_scale{1, 1};
+    double small_crouch_scale = 0.75, big_crouch_scale = 0.5;
+    // Index of the character (0-3 built-in, 4 and up custom) and whether it is custom.
+    int character_index = 0;
+    bool is_custom_character() const { return character_index >= 4; }
     // Plays a named sound at the player through the AudioManager when there is one, else
     // through a child AudioStreamPlayer of that name.
     void play_sfx(const std::string& name);
@@ -289,8 +320,13 @@ private:
     eng::Task exit_pipe_sequence();
     eng::Task teleport_sequence(eng::Vector2 new_position);
     void handle_noclip_toggle();
-    // The sprite set of a power state (its packaged frames with the packs' pictures).
+    // The character's sprite set of a power state, resolved through the packs; null when it
+    // does not resolve.
     eng::Ref<eng::SpriteFrames> frames_of(const PowerUpState* s) const;
+    eng::ObjectRef<ResourceSetterNew> resource_setter_;
+    // The body and hurt-area shapes of the groups "SmallCollisions" and "BigCollisions".
+    std::vector<eng::ObjectRef<eng::Node>> hitbox_shapes_;
+    void collect_hitbox_shapes(eng::Node* under);
     void show_frames(const eng::Ref<eng::SpriteFrames>& frames);
     void write_power_digit();
     uint64_t star_count_ = 0;
@@ -300,6 +336,12 @@ private:
     eng::ObjectRef<eng::Area2D> hammer_hitbox_;
     eng::ObjectRef<eng::Node2D> checkpoint_indicator_;
     eng::ObjectRef<eng::AnimationPlayer> grow_animation_;
+    eng::Ref<eng::ShaderMaterial> palette_material_;
+    int palette_row_ = 0;
+    uint64_t palette_frames_ = 0;
+    int palette_built_for_ = -1;
+    void build_colour_palette(int power_index);
+    eng::Task palette_flash();
     eng::Task clear_limit_later();
     void clear_limit_left_of_player();
     void load_classic_physics();

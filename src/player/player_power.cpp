@@ -11,6 +11,7 @@
 #include "level/level_transition.h"
 #include "player/normal_state.h"
 #include "player/player.h"
+#include "player/scalable_collision.h"
 
 namespace kestrin {
 
@@ -44,29 +45,16 @@ void Player::write_power_digit() {
 void Player::handle_power_up_states(double delta) {
     bool small = hitbox_size() == "Small";
     bool crouch = get_crouching();
-    for (Node* c : get_children()) {
-        bool in_small = c->is_in_group("SmallCollisions"), in_big = c->is_in_group("BigCollisions");
-        if (!in_small && !in_big) continue;
-        bool on = in_small ? small : !small;
-        // Crouching shrinks the shape toward its bottom edge (the shapes stand on the origin).
-        double factor = crouch ? (in_small ? 0.75 : 0.5) : 1.0;
-        auto* shape = dynamic_cast<CollisionShapeNode2D*>(c);
-        if (!shape) continue;
-        if (shape->is_disabled() == on) shape->set_disabled(!on);
-        shape->set_visible(on);
-        if (dynamic_cast<CollisionPolygon2D*>(shape) && shape->get_scale().y != factor) {
-            shape->set_scale(Vector2(shape->get_scale().x, factor));
-            shapes_changed();
+    // Exactly the shapes of the current hitbox size collide; every shape follows the crouch.
+    for (const auto& ref : hitbox_shapes_) {
+        Node* c = ref.get();
+        if (!c) continue;
+        const bool on = c->is_in_group("SmallCollisions") ? small : !small;
+        if (auto* shape = dynamic_cast<CollisionShapeNode2D*>(c)) {
+            if (shape->is_disabled() == on) shape->set_disabled(!on);
+            shape->set_visible(on);
         }
-    }
-    // The hurt area follows the hitbox size too.
-    if (Area2D* hb = hitbox_.get()) {
-        auto* small_shape = hb->get_node_as<CollisionShape2D>(NodePath("Shape"));
-        auto* big_shape = hb->get_node_as<CollisionShape2D>(NodePath("BigShape"));
-        if (small_shape && big_shape && small_shape->is_disabled() == small) {
-            small_shape->set_disabled(!small);
-            big_shape->set_disabled(small);
-        }
+        set_scalable_crouching(c, crouch);
     }
     if (Node2D* indicator = checkpoint_indicator_.get())
         indicator->set_position(Vector2(indicator->get_position().x, small ? -24.0 : -40.0));
@@ -164,6 +152,8 @@ Task Player::power_up_animation(std::string new_state) {
     AnimationPlayer* grow = grow_animation_.get();
     if (grow) grow->set_process_mode(ProcessMode::ALWAYS);
     if (tree) tree->set_pause(true);
+    // The player's own frames stop while paused; the flash is fed from here meanwhile.
+    start(palette_flash());
     int style = int(Settings::get_int("visuals", "transform_style", 0));
     bool resize = target->hitbox_size != old->hitbox_size;
     if (resize && style == 0) {
