@@ -109,7 +109,8 @@ void Drakmor::set_pace_offset(double x) {
 void Drakmor::_physics_process(double delta) {
     eng::SceneTree* tree = get_tree();
     target_player = tree ? dynamic_cast<Node2D*>(tree->get_first_node_in_group("Players")) : nullptr;
-    if (is_on_floor()) {
+    // Once the bridge has it, it keeps facing right whatever is under it.
+    if (is_on_floor() && !hanging_) {
         // Exactly level with the player keeps the old heading.
         if (Node2D* p = target_player.get()) {
             double dx = p->get_global_position().x - get_global_position().x;
@@ -303,6 +304,7 @@ void Drakmor::bridge_fall(bool start_fall) {
         // It hangs in the air on its own while the bridge breaks under the paused tree.
         if (auto* enabler = get_node_as<OnScreenEnabler>(NodePath("OnScreenEnabler"))) enabler->enabled = false;
         set_process_mode(eng::ProcessMode::ALWAYS);
+        hanging_ = true;
         direction = 1;
         if (auto* joint = get_node_as<Node2D>(NodePath("SpriteScaleJoint"))) joint->set_scale({1.0, joint->get_scale().y});
         play_sprite("Fall");

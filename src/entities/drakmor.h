@@ -83,6 +83,7 @@ public:
 private:
     double pace_offset_ = 0.0;
     bool music_started_ = false;
+    bool hanging_ = false;  // the bridge has it: no more turning toward the player
     eng::Task flame_sequence();
     eng::Task hammer_sequence();
     eng::Task remove_after_fall();

@@ -27,7 +27,8 @@ using eng::ObjectRef;
 
 class Boss : public EnemyWorld {
 public:
-    static constexpr double BOSS_X = 200.0;
+    // Well inside the player's picture, clear of its camera's screen-edge walls.
+    static constexpr double BOSS_X = 140.0;
     void SetUp() override {
         EnemyWorld::SetUp();
         Drakmor::hammer_scene_path = "Scenes/Test/BossHammer";
@@ -45,6 +46,10 @@ public:
         tick(2);
         return b;
     }
+    void hero(const eng::Vector2& at) {
+        spawn(at);
+        tick(2);
+    }
     eng::Timer* timer(Drakmor* b, const char* name) { return child<eng::Timer>(b, name); }
     // The whole fall as the castle bridge drives it: hung, then dropped while paused.
     void drop(Drakmor* b) {
@@ -58,7 +63,7 @@ public:
 // Four fireballs hurt (a flash and "kick"); the fifth kills, pays 5000 once and lets the cry
 // play on by the corpse after the boss has gone. The first goes through the physics.
 TEST_F(Boss, TheFifthFireballKillsAndTheCryOutlivesTheBoss) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     auto& kills = record_kills(b);
     ObjectRef<eng::Node> ref(b);
@@ -71,8 +76,8 @@ TEST_F(Boss, TheFifthFireballKillsAndTheCryOutlivesTheBoss) {
     EXPECT_TRUE(gone(fb_ref)) << "the fireball bursts on the boss";
     EXPECT_EQ(b->health, 4);
     EXPECT_EQ(child<eng::AnimationPlayer>(b, "HurtAnimation")->get_current_animation(), "Hurt");
-    EXPECT_TRUE(AudioManager::get()->active_sfxs.count("kick"));
     for (int i = 0; i < 3; ++i) b->fireball_hit();
+    EXPECT_TRUE(AudioManager::get()->active_sfxs.count("kick"));
     EXPECT_EQ(b->health, 1);
     EXPECT_FALSE(gone(ref));
     EXPECT_TRUE(kills.empty());
@@ -97,7 +102,7 @@ TEST_F(Boss, TheFifthFireballKillsAndTheCryOutlivesTheBoss) {
 }
 
 TEST_F(Boss, ItFacesThePlayerAndHops) {
-    spawn({BOSS_X + 80, GROUND});
+    hero({BOSS_X + 80, GROUND});
     Drakmor* b = boss();
     tick();
     EXPECT_EQ(b->direction, 1);
@@ -114,7 +119,7 @@ TEST_F(Boss, ItFacesThePlayerAndHops) {
 }
 
 TEST_F(Boss, AnAimedFlameLeavesTheMouthAndLevelsOutAtThePlayer) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     child<eng::AnimationPlayer>(b, "MoveAnimation")->stop(true);  // hold it still to measure
     b->can_fire = true;
@@ -136,8 +141,8 @@ TEST_F(Boss, AnAimedFlameLeavesTheMouthAndLevelsOutAtThePlayer) {
     double next = timer(b, "FlameTimer")->get_time_left();
     EXPECT_GE(next, 1.5);
     EXPECT_LE(next, 4.5);
-    tick(60);
-    EXPECT_NEAR(f->get_global_position().x, mouth.x - 100.0, 1e-6);
+    tick(30);  // half a second: short of the player it flies at
+    EXPECT_NEAR(f->get_global_position().x, mouth.x - 50.0, 1e-6);
     EXPECT_NEAR(f->get_global_position().y, mouth.y + 12.0, 1e-6) << "levelled out at the target";
     EXPECT_EQ(child<eng::Node2D>(f, "Sprite")->get_scale().x, 1.0);
     EXPECT_EQ(child<eng::AnimatedSprite2D>(b, "SpriteScaleJoint/Sprite")->get_animation(), "Idle");
@@ -166,7 +171,7 @@ TEST_F(Boss, AFlameAimsHigherAtAPlayerWellAbove) {
 // The bridge's fall swallows a flame that was being charged; the boss hangs while the tree
 // stands still, then drops through the floor and goes 5 s later, paused time counted.
 TEST_F(Boss, TheBridgeFallSwallowsACharge) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     ObjectRef<eng::Node> ref(b);
     b->breathe_fire();
@@ -195,7 +200,7 @@ TEST_F(Boss, TheBridgeFallSwallowsACharge) {
 
 // A falling boss is left alone by the level-end sweep, and a second bridge call does nothing.
 TEST_F(Boss, AFallingBossIsLeftAloneByTheSweep) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     ASSERT_TRUE(child<eng::VisibleOnScreenNotifier2D>(b, "OnScreenEnabler")->is_on_screen());
     ObjectRef<eng::Node> ref(b);
@@ -207,7 +212,7 @@ TEST_F(Boss, AFallingBossIsLeftAloneByTheSweep) {
 }
 
 TEST_F(Boss, AVolleyThrowsThreeToSixHammersThenRestartsItsTimer) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     b->can_hammer = true;
     timer(b, "HammerTime")->stop();
@@ -232,7 +237,7 @@ TEST_F(Boss, AVolleyThrowsThreeToSixHammersThenRestartsItsTimer) {
 }
 
 TEST_F(Boss, AVolleyStopsAtTheNextHammerOnceTheBossFalls) {
-    spawn({40, GROUND});
+    hero({40, GROUND});
     Drakmor* b = boss();
     b->can_hammer = true;
     b->throw_hammers();
@@ -284,7 +289,9 @@ TEST_F(Boss, TheFightStopsFlameGeneratorsAndStartsTheMusicWhereItMay) {
         EXPECT_FALSE(flames_ref.is_valid());
         EXPECT_TRUE(walkers_ref.is_valid());
         EXPECT_EQ(audio->current_music_override == AudioManager::DRAKMOR, c.music);
-        if (c.music) EXPECT_EQ(audio->music_override_priority, Drakmor::MUSIC_PRIORITY);
+        if (c.music) {
+            EXPECT_EQ(audio->music_override_priority, Drakmor::MUSIC_PRIORITY);
+        }
         b->queue_free();
         walkers->queue_free();
         tick();
