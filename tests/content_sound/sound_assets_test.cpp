@@ -73,6 +73,11 @@ TEST(SoundAssets, EveryLibraryEffectIsAShortPlayableWav) {
   }
   const TestWav slide = load(kSfxDir + "FlagSlide.wav");
   expect_playable(slide, "FlagSlide.wav");
+  // The dragon-king's fall is its scene's own sound; it must end within the boss's 5 s fall.
+  const TestWav fall = load(kSfxDir + "DrakmorFall.wav");
+  expect_playable(fall, "DrakmorFall.wav");
+  EXPECT_LE(fall.samples.size(), 48000u * 4);
+  EXPECT_LE(std::abs(int(fall.samples.back())), 300);
 }
 
 // Pitch from the zero-crossing rate over the frames that sound, in Hz.

@@ -1,6 +1,7 @@
 #include "core/audio_manager.h"
 #include "engine/physics/collision_object_2d.h"
 #include "engine/ui/label.h"
+#include "entities/drakmor.h"
 #include "frontend/credits_level.h"
 #include "frontend/speedrun_handler.h"
 #include "level/castle_bridge.h"
@@ -124,6 +125,35 @@ TEST_F(Bridge, WithABossTheGameStandsStillWhileTheBridgeBreaks) {
     EXPECT_FALSE(h.tree().is_paused());
     EXPECT_TRUE(bridge->victory_started());
     EXPECT_TRUE(player->states()->is_state("LevelExit"));
+}
+
+// The real boss: it hangs while the chain and the pieces go, drops through the floor while
+// the game still stands still, is left alone by the victory's sweep and goes 5 s after the drop.
+TEST_F(Bridge, TheBossHangsThenFallsAndOutlastsTheSweep) {
+    place_bridge();
+    auto* boss = place<Drakmor>("Scenes/Prefabs/Entities/Enemies/Drakmor", BRIDGE_X - 40);
+    spawn({BRIDGE_X - 120, -8});
+    tick(2);
+    ObjectRef<Node> ref(boss);
+    cut_axe();
+    ASSERT_TRUE(h.tree().is_paused());
+    double y = boss->get_position().y;
+    tick(20);
+    EXPECT_EQ(boss->get_position().y, y);
+    EXPECT_FALSE(boss->is_falling());
+    tick(30 + 14 * 5 + 2 - 20 + 30);  // the bridge is gone, 30 ticks of the drop
+    ASSERT_TRUE(h.tree().is_paused());
+    EXPECT_TRUE(boss->is_falling());
+    EXPECT_GT(boss->get_position().y, y + 10);
+    tick(60);
+    ASSERT_TRUE(bridge->victory_started());
+    tick();
+    EXPECT_TRUE(ref.is_valid()) << "the sweep leaves the falling boss";
+    EXPECT_FALSE(boss->is_queued_for_deletion());
+    tick(380 - (30 + 14 * 5 + 2 + 30 + 60 + 1));
+    EXPECT_TRUE(ref.is_valid());
+    tick(40);
+    EXPECT_FALSE(ref.is_valid());
 }
 
 // The campaign's last bridge ends a full marathon and unlocks the clear achievements.
