@@ -1,5 +1,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/io/translation.h"
 #include "engine/render/animation_player.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/label.h"
@@ -15,6 +16,12 @@ using kestrin::Global;
 
 class AchievementTest : public TimingFixture {
 protected:
+    // The rows are checked by their translation keys; another test of this program may have
+    // loaded the tables, which live for the whole process.
+    void SetUp() override {
+        TimingFixture::SetUp();
+        eng::translations().clear();
+    }
     // The screen, with `extra` added under it before it enters the tree.
     AchievementMenu* open_menu(Node* calculator = nullptr) {
         auto scene = PackedScene::load("Scenes/Levels/AchievementMenu");
