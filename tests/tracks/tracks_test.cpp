@@ -288,6 +288,19 @@ TEST_F(TrackWorld, DetachingLetsTheEntityGoOnceAndFreesTheRider) {
     EXPECT_EQ(platform->get_global_position(), at);
 }
 
+// A walker rides as a platform does: carried at the joint, its own walking and falling paused.
+TEST_F(TrackWorld, AWalkerRidesWithoutWalkingOffTheRail) {
+    TrackRider* r = rider({40, -40});
+    track(steps({kRight, kRight, kRight}), {40, -40});
+    auto* walker = world->add_child(load<Node2D>("Scenes/Prefabs/Entities/Enemies/Stumpel").release());
+    walker->set_position({40, -32});
+    board(r);
+    tick(15);
+    ASSERT_EQ(r->attached_entity.get(), walker);
+    EXPECT_FALSE(walker->is_physics_processing());
+    EXPECT_EQ(walker->get_global_position(), r->get_global_position() + Vector2(0, 8));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing in the level editor
 
