@@ -39,15 +39,6 @@ ENG_REGISTER(Zipshot)
 ENG_REGISTER(CannonBall)
 
 namespace {
-void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
-    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
-}
-
-Node2D* first_player(const Node* from) {
-    eng::SceneTree* tree = from->get_tree();
-    return tree ? dynamic_cast<Node2D*>(tree->get_first_node_in_group("Players")) : nullptr;
-}
-
 void face_player(Enemy* e, Node2D* p) {
     if (!p) return;
     double dx = p->get_global_position().x - e->get_global_position().x;

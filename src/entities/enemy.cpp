@@ -4,7 +4,9 @@
 
 #include "core/audio_manager.h"
 #include "core/global.h"
+#include "engine/core/scene_tree.h"
 #include "engine/platform/random.h"
+#include "engine/render/animated_sprite2d.h"
 #include "level/disco_level.h"
 #include "player/player.h"
 
@@ -111,6 +113,22 @@ void BasicEnemy::_physics_process(double delta) {
     apply_enemy_gravity(delta);
     if (is_on_floor()) velocity.x *= 1.0 - 10.0 * delta;
     move_and_slide();
+}
+
+void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
+    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
+}
+
+eng::Node2D* first_player(const eng::Node* from) {
+    eng::SceneTree* tree = from ? from->get_tree() : nullptr;
+    return tree ? dynamic_cast<eng::Node2D*>(tree->get_first_node_in_group("Players")) : nullptr;
+}
+
+void face_player(Enemy* e) {
+    eng::Node2D* p = first_player(e);
+    if (!p) return;
+    double dx = p->get_global_position().x - e->get_global_position().x;
+    if (dx != 0.0) e->direction = dx > 0 ? 1 : -1;
 }
 
 }  // namespace kestrin

@@ -13,6 +13,10 @@
 #include "engine/physics/physics_body_2d.h"
 #include "engine/physics/visible_on_screen_notifier_2d.h"
 
+namespace eng {
+class AnimatedSprite2D;
+}
+
 namespace kestrin {
 
 class Player;
@@ -73,5 +77,13 @@ public:
     void _ready() override;
     void _physics_process(double delta) override;
 };
+
+// Small steps the enemy families share.
+// Plays the animation when the sprite has it; otherwise the sprite keeps what it plays.
+void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name);
+// The first member of "Players", as a 2D node (null when none or not in a tree).
+eng::Node2D* first_player(const eng::Node* from);
+// Turns the enemy toward the first player; exactly level keeps the heading.
+void face_player(Enemy* e);
 
 }  // namespace kestrin

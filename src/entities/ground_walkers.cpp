@@ -27,29 +27,11 @@ ENG_REGISTER(Barrel)
 ENG_REGISTER(Cactile)
 
 namespace {
-void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
-    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
-}
-
 void mirror(Node2D* visuals, int direction) {
     if (!visuals || direction == 0) return;
     Vector2 s = visuals->get_scale();
     s.x = direction;
     visuals->set_scale(s);
-}
-
-// The first member of "Players", as a 2D node.
-Node2D* first_player(const Node* from) {
-    eng::SceneTree* tree = from->get_tree();
-    return tree ? dynamic_cast<Node2D*>(tree->get_first_node_in_group("Players")) : nullptr;
-}
-
-// Turns toward the first player; exactly level keeps the heading.
-void face_player(Enemy* e) {
-    Node2D* p = first_player(e);
-    if (!p) return;
-    double dx = p->get_global_position().x - e->get_global_position().x;
-    if (dx != 0.0) e->direction = dx > 0 ? 1 : -1;
 }
 
 // Takes an area out of every contact for good, without freeing it inside its own signal.

@@ -19,12 +19,6 @@ using eng::Vector2;
 ENG_REGISTER(Icicle)
 ENG_REGISTER(Crushard)
 
-namespace {
-void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
-    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
-}
-}  // namespace
-
 // --- Icicle ------------------------------------------------------------------------------------
 
 void Icicle::bind(eng::ClassBuilder<Icicle>& b) {

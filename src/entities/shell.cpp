@@ -24,10 +24,6 @@ ENG_REGISTER(Shell)
 ENG_REGISTER(TurrokMarchel)
 
 namespace {
-void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
-    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
-}
-
 bool is_mode(int mode) {
     Global* g = Global::get();
     return g && g->current_game_mode == mode;

@@ -30,23 +30,6 @@ ENG_REGISTER(Spike)
 ENG_REGISTER(Gnashbloom)
 
 namespace {
-void play_anim(eng::AnimatedSprite2D* sprite, const std::string& name) {
-    if (sprite && sprite->get_sprite_frames() && sprite->get_sprite_frames()->has_animation(name)) sprite->play(name);
-}
-
-Node2D* first_player(const Node* from) {
-    eng::SceneTree* tree = from->get_tree();
-    return tree ? dynamic_cast<Node2D*>(tree->get_first_node_in_group("Players")) : nullptr;
-}
-
-// Turns toward the first player; exactly level keeps the heading.
-void face_player(Enemy* e) {
-    Node2D* p = first_player(e);
-    if (!p) return;
-    double dx = p->get_global_position().x - e->get_global_position().x;
-    if (dx != 0.0) e->direction = dx > 0 ? 1 : -1;
-}
-
 void start_timer(Node* owner, const char* name, double time = -1.0) {
     if (auto* t = owner->get_node_as<eng::Timer>(NodePath(name))) t->start(time);
 }
