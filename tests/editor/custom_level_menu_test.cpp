@@ -9,6 +9,7 @@
 #include "engine/io/files.h"
 #include "engine/ui/button.h"
 #include "level/level_transition.h"
+#include "../game_tree.h"
 
 namespace kestrin::testing {
 namespace {
@@ -16,11 +17,7 @@ namespace {
 class CustomLevels : public ::testing::Test {
 public:
     void SetUp() override {
-        auto root = std::make_unique<eng::Viewport>();
-        root->set_size({256, 240});
-        h.tree().set_root(std::move(root));
-        ASSERT_EQ(load_input_map(), "");
-        eng::Input::get().reset();
+        ASSERT_EQ(set_up_game_tree(h), "");
         // The trash goes into the test's own folder.
         const std::string xdg = h.user_dir() + "/xdg";
         eng::fs::make_dirs(xdg);

@@ -25,6 +25,7 @@
 #include "level/level.h"
 #include "level/level_bg.h"
 #include "player/player.h"
+#include "../game_tree.h"
 
 namespace kestrin::testing {
 
@@ -44,11 +45,7 @@ inline constexpr const char* kNoteBlock = "Scenes/Prefabs/Entities/Blocks/NoteBl
 class EditorWorld : public ::testing::Test {
 public:
     void SetUp() override {
-        auto root = std::make_unique<eng::Viewport>();
-        root->set_size({256, 240});
-        h.tree().set_root(std::move(root));
-        ASSERT_EQ(load_input_map(), "");
-        eng::Input::get().reset();
+        ASSERT_EQ(set_up_game_tree(h), "");
         ResourceSetterNew::clear_cache(true);
         start_services(h.tree());
         global = Global::get();

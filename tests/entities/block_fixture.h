@@ -25,6 +25,7 @@
 #include "level/level.h"
 #include "player/player.h"
 #include "player/power_up_state.h"
+#include "../game_tree.h"
 
 namespace kestrin {
 // A dispensed thing or an enemy: a body with the fields blocks and components write.
@@ -50,11 +51,7 @@ public:
                       std::string(KESTRIN_PLAYER_TEST_DIR) + "/fixtures"}) {}
     explicit BlockWorld(std::vector<std::string> roots) : h(std::move(roots)) {}
     void SetUp() override {
-        auto root = std::make_unique<eng::Viewport>();
-        root->set_size({256, 240});
-        h.tree().set_root(std::move(root));
-        ASSERT_EQ(load_input_map(), "");
-        eng::Input::get().reset();
+        ASSERT_EQ(set_up_game_tree(h), "");
         start_services(h.tree());
         global = Global::get();
         Level::first_load = true;

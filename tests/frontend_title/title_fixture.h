@@ -19,17 +19,14 @@
 #include "frontend/title_screen.h"
 #include "frontend/title_screen_options.h"
 #include "level/level.h"
+#include "../game_tree.h"
 
 namespace kestrin::test {
 
 class TitleWorld : public ::testing::Test {
 public:
     void SetUp() override {
-        auto root = std::make_unique<eng::Viewport>();
-        root->set_size({256, 240});
-        h.tree().set_root(std::move(root));
-        ASSERT_EQ(load_input_map(), "");
-        eng::Input::get().reset();
+        ASSERT_EQ(set_up_game_tree(h), "");
         start_services(h.tree());
         global = Global::get();
         Level::first_load = true;

@@ -23,6 +23,7 @@
 #include "player/camera_handler.h"
 #include "player/normal_state.h"
 #include "player/player.h"
+#include "../game_tree.h"
 
 namespace kestrin::test {
 
@@ -36,11 +37,7 @@ public:
         return roots;
     }
     void SetUp() override {
-        auto root = std::make_unique<eng::Viewport>();
-        root->set_size({256, 240});
-        h.tree().set_root(std::move(root));
-        ASSERT_EQ(load_input_map(), "");
-        eng::Input::get().reset();
+        ASSERT_EQ(set_up_game_tree(h), "");
         // Each test paints its own pack pictures: nothing resolved by an earlier test may stay.
         ResourceSetterNew::clear_cache(true);
         ResourceSetter::cache.clear();
