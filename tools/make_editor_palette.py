@@ -156,7 +156,7 @@ def entry(name, scene, offset, icon):
     icon_props = {"position": [10, 10]}
     big = max(region[2], region[3])
     if big > 16:
-        icon_props["scale"] = [16 / big, 16 / big]
+        icon_props["scale"] = [round(16 / big, 4)] * 2
     props = {"tile_name": readable(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
              "tile_offset": offset, "icon_region_override": region}
     children = [{"name": "Icon", "type": "Sprite2D", "properties": icon_props}]
