@@ -10,8 +10,8 @@ entries in one slot. Each entry takes its scene and spawn offset from data/Entit
 icon from the entity's own picture: the first frame of the animation its sprite starts with, read
 from the entity scene (following an inherited scene and its overrides). Entities with no picture of
 their own in the level use a marker from Assets/Sprites/UI/EditorIcons.png (content/ui), the pipes
-the themed pipe tile. Run it after adding an entity to the id map or changing an entity's sprite;
---check only reports whether the scene file is up to date (exit status 1 when not).
+the themed pipe tile; a winged kind shows its wing over the body. Run it after adding an entity to
+the id map or changing an entity's sprite; --check only reports whether the scene file is up to date (exit status 1 when not).
 """
 import json
 import re
@@ -151,6 +151,16 @@ def icon_of(name, path):
     return {"texture": picture, "region": region or [0, 0, 16, 16]}
 
 
+def wing_of(path):
+    """(picture, region) of the entity's wing when the scene shows one, else None."""
+    doc = load_scene(path)
+    wing = find_node(doc["root"], "Wing")
+    if not wing or not wing.get("properties", {}).get("visible", True):
+        return None
+    frames = doc["resources"][wing["properties"]["sprite_frames"]["$sub"]]["properties"]["animations"]
+    return atlas_of(frames[0]["frames"][0]["texture"], doc["resources"])
+
+
 def entry(name, scene, offset, icon):
     region = icon["region"]
     icon_props = {"position": [10, 10]}
@@ -160,6 +170,12 @@ def entry(name, scene, offset, icon):
     props = {"tile_name": readable(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
              "tile_offset": offset, "icon_region_override": region}
     children = [{"name": "Icon", "type": "Sprite2D", "properties": icon_props}]
+    wing = None if "doc" in icon else wing_of(scene)
+    if wing:
+        # Winged kinds carry their wing over the body's shoulder, so they read apart from the walker.
+        props["secondary_icon_texture"], props["secondary_icon_region_override"] = wing
+        children.append({"name": "SecondaryIcon", "type": "Sprite2D",
+                         "properties": {**icon_props, "position": [14, 6]}})
     if "doc" in icon:
         children.append({"name": "IconResolver", "type": "ResourceSetterNew", "properties": {
             "node_to_affect": "../Icon", "property_name": "texture", "mode": 1,
