@@ -11,7 +11,8 @@ icon from the entity's own picture: the first frame of the animation its sprite 
 from the entity scene (following an inherited scene and its overrides). Entities with no picture of
 their own in the level use a marker from Assets/Sprites/UI/EditorIcons.png (content/ui), the pipes
 the themed pipe tile; a winged kind shows its wing over the body. Run it after adding an entity to
-the id map or changing an entity's sprite; --check only reports whether the scene file is up to date (exit status 1 when not).
+the id map or changing an entity's sprite; --check only reports whether the scene file is up to
+date (exit status 1 when not).
 """
 import json
 import re
