@@ -74,6 +74,10 @@ NAMES = {"OneUpMushroom": "1-Up Mushroom", "OnOffSwitchBlock": "On/Off Switch", 
          "LeapingGillipArea": "Leaping Gillip Area"}
 # The sprite's starting animation is a hidden pose for these; show the one the player meets.
 ANIMATION = {"Gnashbloom": None, "GnashbloomUnderground": None, "Bolthatch": None, "BolthatchStompable": None}
+# Sprites that show a whole picture wider than a cell: the part the icon shows (the test of the
+# palette checks every icon region lies inside its picture).
+REGION = {"ElevatorPlatform": [0, 0, 16, 8], "FallingPlatform": [0, 0, 16, 8], "RopeElevator": [0, 0, 16, 8],
+          "CloudPlatform": [0, 0, 16, 16], "Vine": [0, 0, 16, 16]}
 SPRITE_NODES = ["Sprite", "Segment0", "Egg", "Visuals", "Point"]
 
 
@@ -149,7 +153,10 @@ def icon_of(name, path):
             region = [region[0], region[1], region[2] // hf, region[3] // vf]
     if picture is None:
         raise SystemExit(f"{path}: its sprite has no picture")
-    return {"texture": picture, "region": region or [0, 0, 16, 16]}
+    region = region or REGION.get(name)
+    if region is None:
+        raise SystemExit(f"{path}: its sprite shows a whole picture; give the icon's part in REGION")
+    return {"texture": picture, "region": region}
 
 
 def wing_of(path):

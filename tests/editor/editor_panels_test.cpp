@@ -247,8 +247,10 @@ TEST_F(EditorPanels, EveryEntityEntryPlacesAMappedSceneAndShowsItsPicture) {
         EXPECT_TRUE(inked) << "blank icon";
     }
     // And every scene of the map is offered, but the player, who stands in every level already.
-    for (const EntityIDEntry& e : map.entries())
-        if (e.scene != "Scenes/Prefabs/Entities/Player") EXPECT_TRUE(offered.count(e.scene)) << e.scene;
+    for (const EntityIDEntry& e : map.entries()) {
+        if (e.scene == "Scenes/Prefabs/Entities/Player") continue;
+        EXPECT_TRUE(offered.count(e.scene)) << e.scene;
+    }
 }
 
 }  // namespace
