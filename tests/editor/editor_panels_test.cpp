@@ -1,10 +1,14 @@
 // The tile menu's pieces in the editor scene: the menu key, the tabs, the key-binding popup,
 // the stacked entries of a scroller, the text validator, the drop-down option button and the
 // theme picker.
+#include <set>
+
 #include "editor/better_option_button.h"
 #include "editor/editor_panels.h"
 #include "editor/editor_tile_selector.h"
 #include "editor_fixture.h"
+#include "engine/render/sprite2d.h"
+#include "engine/scene/packed_scene.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/picture_rects.h"
 
@@ -203,6 +207,50 @@ TEST_F(EditorPanels, TheThemePickerMarksTheThemeShowsTheSheetOfTheTimeAndChooses
     global->set_theme_time("Day");
     picker->open();
     EXPECT_EQ(icon("Overworld"), day);
+}
+
+// Every entity entry of the palette must place a scene the level file can store, at the map's
+// offset, and show a picture of it: a wrong path or a stale offset would place nothing or save
+// an entity that reloads somewhere else.
+TEST_F(EditorPanels, EveryEntityEntryPlacesAMappedSceneAndShowsItsPicture) {
+    const EntityIDMap map = EntityIDMap::load_packaged();
+    ASSERT_FALSE(map.empty());
+    std::set<std::string> offered;
+    for (auto& entry : editor->tile_list) {
+        if (entry->type != EditorTileSelector::ENTITY) continue;
+        SCOPED_TRACE(entry->get_name() + " -> " + entry->entity_scene);
+        offered.insert(entry->entity_scene);
+        const EntityIDEntry* mapped = map.find(map.get_map_id(entry->entity_scene));
+        ASSERT_NE(mapped, nullptr) << "not in the id map";
+        EXPECT_EQ(entry->tile_offset, mapped->offset);
+        std::string error;
+        auto packed = eng::PackedScene::load(entry->entity_scene, &error);
+        ASSERT_NE(packed, nullptr) << error;
+        EXPECT_NE(dynamic_cast<eng::Node2D*>(packed->instantiate().get()), nullptr);
+        EXPECT_FALSE(entry->tile_name.empty());
+
+        // The icon's region lies inside its picture and is not blank.
+        auto* icon = dynamic_cast<eng::Sprite2D*>(entry->get_node_or_null(eng::NodePath("Icon")));
+        ASSERT_NE(icon, nullptr);
+        auto texture = icon->get_texture();
+        ASSERT_NE(texture, nullptr);
+        const eng::Image& image = texture->get_image();
+        const eng::Rect2 r = icon->region_enabled ? icon->region_rect
+                                                  : eng::Rect2(0, 0, image.width, image.height);
+        ASSERT_GT(r.size.x, 0);
+        ASSERT_LE(r.position.x + r.size.x, image.width);
+        ASSERT_LE(r.position.y + r.size.y, image.height);
+        bool inked = false;
+        for (int y = int(r.position.y); y < int(r.position.y + r.size.y) && !inked; ++y)
+            for (int x = int(r.position.x); x < int(r.position.x + r.size.x) && !inked; ++x)
+                inked = image.get_pixel(x, y).a > 0;
+        EXPECT_TRUE(inked) << "blank icon";
+    }
+    // And every scene of the map is offered, but the player, who stands in every level already.
+    for (const EntityIDEntry& e : map.entries()) {
+        if (e.scene == "Scenes/Prefabs/Entities/Player") continue;
+        EXPECT_TRUE(offered.count(e.scene)) << e.scene;
+    }
 }
 
 }  // namespace

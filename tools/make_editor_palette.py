@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Rewrites the entity part of the level editor's palette from the entity id map.
+
+    python3 tools/make_editor_palette.py [--check]
+
+The palette (node EditorUI/TileMenu/Palette of data/Scenes/Levels/LevelEditor.scene.json) keeps
+its hand-made entries (terrain tiles, the blocks drawn from the themed terrain sheet) and gets one
+slot per group below; a group of more than one entity is an EditorSelectorScroller that stacks its
+entries in one slot. Each entry takes its scene and spawn offset from data/EntityIDMap.json and its
+icon from the entity's own picture: the first frame of the animation its sprite starts with, read
+from the entity scene (following an inherited scene and its overrides). Entities with no picture of
+their own in the level use a marker from Assets/Sprites/UI/EditorIcons.png (content/ui), the pipes
+the themed pipe tile; a winged kind shows its wing over the body. Run it after adding an entity to
+the id map or changing an entity's sprite; --check only reports whether the scene file is up to
+date (exit status 1 when not).
+"""
+import json
+import re
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+DATA = ROOT / "data"
+EDITOR_SCENE = DATA / "Scenes/Levels/LevelEditor.scene.json"
+ID_MAP = DATA / "EntityIDMap.json"
+MARKERS = "Assets/Sprites/UI/EditorIcons.png"
+MARKER_ORDER = ["PickAPathPoint", "PickAPathTeleport", "MinusWorldBlock", "WindArea", "EntityGenerator",
+                "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea"]
+TERRAIN_DOC = "Assets/Sprites/Tilesets/Terrain.json"
+PIPE_TILE = [0, 16, 16, 16]
+
+# Entries made by hand, kept as they stand (their scenes are listed so they are not added twice).
+HAND_MADE = {"Ground", "GroundTerrain", "HardBlock", "PipeTopLeft", "Brick", "QuestionBlock", "NoteBlocks"}
+HAND_MADE_SCENES = {"Brick", "QuestionBlock", "NoteBlock", "MusicNoteBlock"}
+# Scenes of the map that are never placed by hand: the player stands in every level already.
+NOT_PLACED = {"Player"}
+
+# Slot name -> scene names (the last part of the scene path), in the order the scroller shows them.
+GROUPS = [
+    ("Coins", ["Coin", "SpinningCoin", "RedCoin", "SpinningRedCoin"]),
+    ("PowerUps", ["SuperMushroom", "FireFlower", "SuperStar", "OneUpMushroom", "PoisonMushroom", "Hammer"]),
+    ("Items", ["Key", "Clock", "Wespin", "TalvoEgg", "Vine"]),
+    ("Stumpels", ["Stumpel", "StumpelUnderground", "StumpelCastle", "StumpelTough", "StumpelCareful"]),
+    ("Turroks", ["TurrokMarchel", "TurrokMarchelRed", "TurrokMarchelWinged", "TurrokMarchelFlying",
+                 "TurrokMarchelRedFlying", "GreenShell", "RedShell"]),
+    ("Walkers", ["Hopgnat", "Skelkin", "Prickel", "Delvish", "Barrel", "Cactile", "Kablit", "Maulwick"]),
+    ("Spiked", ["Spike", "SpikeWalking", "Crushard", "Icicle"]),
+    ("Lurkers", ["Gnashbloom", "GnashbloomUnderground", "Bolthatch", "BolthatchStompable"]),
+    ("Swimmers", ["Gillip", "GillipStraight", "GillipWavey", "LeapingGillip", "Squidge"]),
+    ("Flyers", ["Nimbrel", "Zipshot", "Scorchet", "Wispel", "WispelBuddies"]),
+    ("Boss", ["Drakmor", "DrakmorFake", "DrakmorFlame"]),
+    ("Platforms", ["ElevatorPlatform", "FallingPlatform", "RopeElevator", "CloudPlatform"]),
+    ("PlatformBlocks", ["DonutBlock", "FallThroughBlock"]),
+    ("Switches", ["OnOffSwitchBlock", "OnOffBlockRed", "OnOffBlockBlue", "OnOffSpikeBlockRed",
+                  "OnOffSpikeBlockBlue", "TimedOnOffBlock", "OnOffFan"]),
+    ("PSwitch", ["PSwitch"]),
+    ("Springs", ["SpringBlock", "SuperSpringBlock", "Trampoline", "Bumper"]),
+    ("Shooters", ["Burner", "Cannon", "CannonBall", "SpikeBall"]),
+    ("Wind", ["WindArea", "WindGenerator"]),
+    ("Pipes", ["PipeArea", "TeleportPipeArea", "WarpPipeArea", "MinusWorldBlock"]),
+    ("Door", ["Door"]),
+    ("PickAPath", ["PickAPathPoint", "PickAPathTeleport"]),
+    ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter"]),
+    ("Tracks", ["Track", "TrackRider"]),
+]
+PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea"}
+# Names that read better than the split scene name.
+NAMES = {"OneUpMushroom": "1-Up Mushroom", "OnOffSwitchBlock": "On/Off Switch", "OnOffBlockRed": "On/Off Block Red",
+         "OnOffBlockBlue": "On/Off Block Blue", "OnOffSpikeBlockRed": "On/Off Spikes Red",
+         "OnOffSpikeBlockBlue": "On/Off Spikes Blue", "TimedOnOffBlock": "Timed On/Off Block",
+         "OnOffFan": "On/Off Fan", "PSwitch": "P-Switch", "DrakmorFake": "Drakmor Decoy",
+         "PipeArea": "Pipe Entrance", "TeleportPipeArea": "Teleport Pipe", "WarpPipeArea": "Warp Pipe",
+         "PickAPathPoint": "Pick-a-Path Point", "PickAPathTeleport": "Pick-a-Path Teleport",
+         "LeapingGillipArea": "Leaping Gillip Area"}
+# The sprite's starting animation is a hidden pose for these; show the one the player meets.
+ANIMATION = {"Gnashbloom": None, "GnashbloomUnderground": None, "Bolthatch": None, "BolthatchStompable": None}
+# Sprites that show a whole picture wider than a cell: the part the icon shows (the test of the
+# palette checks every icon region lies inside its picture).
+REGION = {"ElevatorPlatform": [0, 0, 16, 8], "FallingPlatform": [0, 0, 16, 8], "RopeElevator": [0, 0, 16, 8],
+          "CloudPlatform": [0, 0, 16, 16], "Vine": [0, 0, 16, 16]}
+SPRITE_NODES = ["Sprite", "Segment0", "Egg", "Visuals", "Point"]
+
+
+def readable(name):
+    return NAMES.get(name) or re.sub(r"(?<=[a-z])(?=[A-Z])", " ", name)
+
+
+def load_scene(path):
+    return json.loads((DATA / (path + ".scene.json")).read_text())
+
+
+def find_node(node, name):
+    if node.get("name") == name:
+        return node
+    for c in node.get("children", []):
+        hit = find_node(c, name)
+        if hit:
+            return hit
+    return None
+
+
+def sprite_of(path):
+    """(properties, type, resources) of the entity's sprite node, overrides of inherited scenes applied."""
+    doc = load_scene(path)
+    root = doc["root"]
+    resources = dict(doc.get("resources", {}))
+    if "instance" in root:
+        props, kind, base_res = sprite_of(root["instance"])
+        resources = {**base_res, **resources}
+        for name in SPRITE_NODES:
+            over = root.get("override", {}).get(name)
+            if over and props is not None and props.get("__name") == name:
+                props = {**props, **over.get("properties", {})}
+        return props, kind, resources
+    for name in SPRITE_NODES:
+        n = find_node(root, name)
+        if n and n.get("type") in ("Sprite2D", "AnimatedSprite2D", "NinePatchRect"):
+            return {**n.get("properties", {}), "__name": name}, n["type"], resources
+    return None, None, resources
+
+
+def atlas_of(tex, resources):
+    """(picture path, region or None) of a texture value."""
+    if isinstance(tex, str):
+        return tex, None
+    if isinstance(tex, dict) and "$sub" in tex:
+        res = resources[tex["$sub"]]
+        if res.get("type") == "AtlasTexture":
+            return res["properties"]["atlas"], list(res["properties"]["region"])
+    return None, None
+
+
+def icon_of(name, path):
+    if name in PIPES:
+        return {"doc": TERRAIN_DOC, "region": PIPE_TILE}
+    if name in MARKER_ORDER:
+        return {"texture": MARKERS, "region": [16 * MARKER_ORDER.index(name), 0, 16, 16]}
+    props, kind, resources = sprite_of(path)
+    if props is None:
+        raise SystemExit(f"{path}: no sprite to take an icon from; give it a marker in content/ui/EditorIcons.px")
+    if kind == "AnimatedSprite2D":
+        frames = resources[props["sprite_frames"]["$sub"]]["properties"]["animations"]
+        want = props.get("animation", "default") if ANIMATION.get(name, "") == "" else ANIMATION[name]
+        anim = next((a for a in frames if a["name"] == want and a["frames"]), None)
+        anim = anim or next(a for a in frames if a["frames"] and a["name"] not in ("Hide", "Hidden", "RESET"))
+        picture, region = atlas_of(anim["frames"][0]["texture"], resources)
+    else:
+        picture, region = atlas_of(props.get("texture"), resources)
+        if props.get("region_enabled") and "region_rect" in props:
+            region = list(props["region_rect"])
+        hf, vf = props.get("hframes", 1), props.get("vframes", 1)
+        if region and (hf > 1 or vf > 1):
+            region = [region[0], region[1], region[2] // hf, region[3] // vf]
+    if picture is None:
+        raise SystemExit(f"{path}: its sprite has no picture")
+    region = region or REGION.get(name)
+    if region is None:
+        raise SystemExit(f"{path}: its sprite shows a whole picture; give the icon's part in REGION")
+    return {"texture": picture, "region": region}
+
+
+def wing_of(path):
+    """(picture, region) of the entity's wing when the scene shows one, else None."""
+    doc = load_scene(path)
+    wing = find_node(doc["root"], "Wing")
+    if not wing or not wing.get("properties", {}).get("visible", True):
+        return None
+    frames = doc["resources"][wing["properties"]["sprite_frames"]["$sub"]]["properties"]["animations"]
+    return atlas_of(frames[0]["frames"][0]["texture"], doc["resources"])
+
+
+def entry(name, scene, offset, icon):
+    region = icon["region"]
+    icon_props = {"position": [10, 10]}
+    big = max(region[2], region[3])
+    if big > 16:
+        icon_props["scale"] = [round(16 / big, 4)] * 2
+    props = {"tile_name": readable(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
+             "tile_offset": offset, "icon_region_override": region}
+    children = [{"name": "Icon", "type": "Sprite2D", "properties": icon_props}]
+    wing = None if "doc" in icon else wing_of(scene)
+    if wing:
+        # Winged kinds carry their wing over the body's shoulder, so they read apart from the walker.
+        props["secondary_icon_texture"], props["secondary_icon_region_override"] = wing
+        children.append({"name": "SecondaryIcon", "type": "Sprite2D",
+                         "properties": {**icon_props, "position": [14, 6]}})
+    if "doc" in icon:
+        children.append({"name": "IconResolver", "type": "ResourceSetterNew", "properties": {
+            "node_to_affect": "../Icon", "property_name": "texture", "mode": 1,
+            "resource_json": {"$res": icon["doc"]}}})
+    else:
+        props["icon_texture"] = icon["texture"]
+    children += [
+        {"name": "Button", "type": "Button", "properties": {"anchor_right": 1, "anchor_bottom": 1, "flat": True}},
+        {"name": "NamePanel", "type": "ColorRect", "properties": {
+            "visible": False, "offset_top": -12, "offset_right": 96, "offset_bottom": -2,
+            "color": "#000000c0", "mouse_filter": "Ignore"},
+         "children": [{"name": "NameLabel", "type": "Label",
+                       "properties": {"offset_left": 2, "offset_right": 94, "offset_bottom": 10}}]}]
+    return {"name": name, "type": "EditorTileSelector", "properties": props, "children": children}
+
+
+def build(scene_doc, id_map):
+    by_name = {}
+    for scene, offset in id_map.values():
+        by_name.setdefault(scene.rsplit("/", 1)[-1], (scene, [int(v) for v in offset.split(",")]))
+    grouped = [n for _, names in GROUPS for n in names]
+    missing = set(by_name) - set(grouped) - HAND_MADE_SCENES - NOT_PLACED
+    unknown = set(grouped) - set(by_name)
+    if missing or unknown:
+        raise SystemExit(f"groups out of step with the id map: not grouped {sorted(missing)}, "
+                         f"not in the map {sorted(unknown)}")
+    palette = find_node(scene_doc["root"], "Palette")
+    slots = [c for c in palette.get("children", []) if c["name"] in HAND_MADE]
+    for slot, names in GROUPS:
+        entries = [entry(n, *by_name[n], icon_of(n, by_name[n][0])) for n in names]
+        if len(entries) == 1:
+            slots.append(entries[0])
+        else:
+            slots.append({"name": slot, "type": "EditorSelectorScroller",
+                          "properties": {"custom_minimum_size": [20, 20]}, "children": entries})
+    palette["children"] = slots
+
+
+def main():
+    doc = json.loads(EDITOR_SCENE.read_text())
+    build(doc, json.loads(ID_MAP.read_text()))
+    text = json.dumps(doc, indent="\t", ensure_ascii=False) + "\n"
+    if "--check" in sys.argv[1:]:
+        same = text == EDITOR_SCENE.read_text()
+        print("palette up to date" if same else f"{EDITOR_SCENE}: palette out of date")
+        return 0 if same else 1
+    EDITOR_SCENE.write_text(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
