@@ -243,7 +243,7 @@ namespace kestrin::testing {
 namespace {
 
 TEST_F(LevelEditorTools, InspectOpensThePropertiesOfAnExposedEntityOnly) {
-    put(0, {2, -2}, kBrick);
+    put(0, {2, -2}, kNoteBlock);
     put(0, {4, -2}, kExposedBlock);
     const eng::Array props = editor->get_tile_properties(editor->entity_at(0, {4, -2}));
     ASSERT_EQ(props.size(), 2u);
@@ -254,7 +254,7 @@ TEST_F(LevelEditorTools, InspectOpensThePropertiesOfAnExposedEntityOnly) {
     mouse_at({2 * 16 + 8, -2 * 16 + 8});
     press("mb_left");
     tick();
-    EXPECT_EQ(editor->current_state, LevelEditor::IDLE) << "a brick has nothing to edit";
+    EXPECT_EQ(editor->current_state, LevelEditor::IDLE) << "a note block has nothing to edit";
     EXPECT_EQ(editor->cursor_image, "inspect");
     EXPECT_NE(editor->entity_at(0, {2, -2}), nullptr) << "inspecting places nothing";
     release("mb_left");
