@@ -169,7 +169,9 @@ TEST_F(EditorWorld, SavingWritesTheTypedMapAndGreenExactlyWhereTheGeneratorPaint
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x) {
             EXPECT_NE(painted.get(x, y), AssetRipper::CHROMA_KEY) << x << "," << y;
-            if (sheet.get(x, y) == GREY) EXPECT_EQ(painted.get(x, y), GREY);
+            if (sheet.get(x, y) == GREY) {
+                EXPECT_EQ(painted.get(x, y), GREY);
+            }
         }
     EXPECT_EQ(crop_image(painted, Rect2i(8, 0, 8, 8)), crop_image(ed->tiles_image(), Rect2i(8, 0, 8, 8)));
 }

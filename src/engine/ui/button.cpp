@@ -90,7 +90,7 @@ void OptionButton::bind(ClassBuilder<OptionButton>& b) {
 }
 
 void OptionButton::add_item(const std::string& label, int id) {
-    items_.push_back(Item{label, id < 0 ? int(items_.size()) : id});
+    items_.push_back(Item{label, id < 0 ? int(items_.size()) : id, {}});
     if (selected_ < 0) select(0);
     update_minimum_size();
 }
