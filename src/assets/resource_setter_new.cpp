@@ -32,8 +32,9 @@ std::map<std::string, Dictionary> ResourceSetterNew::property_cache;
 Array ResourceSetterNew::state{0, 0, 0};
 std::function<Ref<eng::AudioStream>(const Variant&, const std::string&)>
     ResourceSetterNew::music_stream_builder;
-std::function<std::vector<std::string>()> ResourceSetterNew::character_ids = [] {
-    return std::vector<std::string>{"Ferrow", "Yarrel", "Spudge", "Spudgina"};
+std::function<std::string(int)> ResourceSetterNew::character_id = [](int index) -> std::string {
+    static const char* const BUILT_IN[] = {"Ferrow", "Yarrel", "Spudge", "Spudgina"};
+    return index >= 0 && index < 4 ? BUILT_IN[index] : "";
 };
 
 namespace {
@@ -423,10 +424,8 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
                   "GameMode:Default");
     // 10. Character of player slot 0; an index outside the character table takes the default.
     {
-        std::string id;
-        std::vector<std::string> ids = character_ids ? character_ids() : std::vector<std::string>{};
         int index = g ? g->get_player_characters()[0] : 0;
-        if (index >= 0 && size_t(index) < ids.size()) id = ids[size_t(index)];
+        std::string id = character_id ? character_id(index) : std::string();
         node = branch(node, id.empty() ? "Character:default" : "Character:" + id, "Character:default");
     }
     // 11. Race colour: the race's live colour unless the node forces one.

@@ -62,9 +62,10 @@ public:
     // without it such documents give no stream.
     static std::function<eng::Ref<eng::AudioStream>(const eng::Variant& document, const std::string& path)>
         music_stream_builder;
-    // The character ids of the run (built-in ones, then custom characters), indexed by the
-    // character number of player slot 0. Set by the player code; the built-in four otherwise.
-    static std::function<std::vector<std::string>()> character_ids;
+    // The character id of a character number (built-in ones, then custom characters), "" outside
+    // the table. Set by the player code; the built-in four otherwise. Asked on every walk, so it
+    // reads no folder for a built-in character.
+    static std::function<std::string(int index)> character_id;
 
     // ----- Operations -----
     // Resolves the document and assigns the result to property_name of node_to_affect.

@@ -598,7 +598,6 @@ void LssLevelInfo::show_download_state() {
 }
 
 void LssLevelInfo::open(const OnlineLevelEntry& entry, const eng::Ref<eng::Texture2D>& thumbnail) {
-    container_to_play = entry;
     download_error.clear();
     description_error.clear();
     // The saved details stand for the level the view showed last (the one played); another
@@ -680,8 +679,6 @@ void LssLevelInfo::download_level() {
         download_error = "no level to download";
         return;
     }
-    const std::string folder = eng::fs::safe_user_path("custom_levels/downloaded");
-    if (!folder.empty()) eng::fs::make_dirs(folder);
     if (eng::HttpRequest* http = request()) {
         http->cancel_request();
         if (http->request(lss_code_url(root, level_id)) != eng::HttpRequest::OK) {

@@ -59,16 +59,10 @@ eng::Camera2D* view_camera(const Node* n) {
 
 bool extra_sfx() { return Settings::get_int("audio", "extra_sfx") == 1; }
 
-// A scene instance placed at `at` beside `beside`; null when the scene is missing.
-Node2D* summon(const Node* beside, Node* parent, const char* path, const Vector2& at) {
-    auto scene = eng::PackedScene::load(path);
-    auto inst = scene ? scene->instantiate_as<Node2D>() : nullptr;
-    if (!inst || !parent) {
-        eng::push_error(std::string(beside->get_class()) + " \"" + beside->get_name() + "\": cannot place " + path);
-        return nullptr;
-    }
-    Node2D* n = parent->add_child(inst.release());
-    n->set_global_position(at);
+// A scene instance placed at `at` beside the enemy (or its rider); null when the scene is missing.
+Node2D* summon(const Enemy* beside, const char* path, const Vector2& at) {
+    Node2D* n = beside->spawn_beside(eng::PackedScene::load(path), at);
+    if (!n) eng::push_error(std::string(beside->get_class()) + " \"" + beside->get_name() + "\": cannot place " + path);
     return n;
 }
 
@@ -79,11 +73,6 @@ bool editor_is_editing() {
     if (!editor) return false;
     if (g->level_editor_is_playtesting()) return false;
     return !(editor->has_property("playing_level") && editor->get("playing_level").as_bool());
-}
-
-bool rides_track(const Node* n) {
-    Node* joint = n->get_node_or_null(NodePath("TrackJoint"));
-    return joint && joint->get("is_attached").as_bool();
 }
 
 void stomp_kill(Enemy* e, Player* player) {
@@ -191,7 +180,7 @@ void Nimbrel::on_screen_entered() {
 
 void Nimbrel::summon_cloud_particle() {
     auto* cloud = get_node_as<Node2D>(NodePath("Cloud"));
-    summon(this, spawn_parent(), CLOUD_BURST, cloud ? cloud->get_global_position() : get_global_position());
+    summon(this, CLOUD_BURST, cloud ? cloud->get_global_position() : get_global_position());
 }
 
 // --- Squidge -----------------------------------------------------------------------------------
@@ -246,7 +235,7 @@ void Wispel::bind(eng::ClassBuilder<Wispel>& b) { b.method("summon_smoke_particl
 void Wispel::_ready() { set_physics_process(true); }
 
 void Wispel::_physics_process(double delta) {
-    if (rides_track(this)) return;
+    if (rides_track()) return;
     auto* p = dynamic_cast<Player*>(first_player(this));
     target_player = p;
     auto* sprite = get_node_as<eng::AnimatedSprite2D>(NodePath("Sprite"));
@@ -265,7 +254,7 @@ void Wispel::_physics_process(double delta) {
     set_scale_x(sprite, -direction);
 }
 
-void Wispel::summon_smoke_particle() { summon(this, spawn_parent(), SMOKE, get_global_position()); }
+void Wispel::summon_smoke_particle() { summon(this, SMOKE, get_global_position()); }
 
 // --- WispelBuddies -----------------------------------------------------------------------------
 

@@ -200,18 +200,8 @@ Task Drakmor::hammer_sequence() {
             show_hand_hammer(false);
             co_return;
         }
-        Node* parent = spawn_parent();
         auto* hand = get_node_as<Node2D>(NodePath("Hammer"));
-        if (scene && parent) {
-            if (auto inst = scene->instantiate()) {
-                if (auto* hammer = dynamic_cast<Node2D*>(inst.get())) {
-                    if (hammer->has_property("direction")) hammer->set("direction", direction);
-                    Vector2 at = hand ? hand->get_global_position() : get_global_position();
-                    parent->add_child(inst.release());
-                    hammer->set_global_position(at);
-                }
-            }
-        }
+        spawn_beside(scene, hand ? hand->get_global_position() : get_global_position(), direction);
         play_sprite("Idle");
         show_hand_hammer(false);
         co_await eng::wait(HAMMER_STEP);

@@ -7,6 +7,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/platform/random.h"
 #include "engine/render/animated_sprite2d.h"
+#include "engine/scene/packed_scene.h"
 #include "level/disco_level.h"
 #include "player/player.h"
 
@@ -64,10 +65,25 @@ int Enemy::direction_away_from(const Node2D* obj) const {
 }
 
 Node* Enemy::spawn_parent() const {
-    Node* joint = get_node_or_null(eng::NodePath("TrackJoint"));
-    if (joint && joint->get("is_attached").as_bool() && get_parent() && get_parent()->get_parent())
+    if (rides_track() && get_parent() && get_parent()->get_parent())
         return get_parent()->get_parent();
     return get_parent();
+}
+
+bool Enemy::rides_track() const {
+    Node* joint = get_node_or_null(eng::NodePath("TrackJoint"));
+    return joint && joint->get("is_attached").as_bool();
+}
+
+eng::Node2D* Enemy::spawn_beside(const eng::Ref<eng::PackedScene>& scene, const eng::Vector2& at,
+                                 std::optional<int> direction) const {
+    Node* parent = spawn_parent();
+    auto inst = scene ? scene->instantiate_as<eng::Node2D>() : nullptr;
+    if (!inst || !parent) return nullptr;
+    if (direction && inst->has_property("direction")) inst->set("direction", *direction);
+    eng::Node2D* node = parent->add_child(inst.release());
+    node->set_global_position(at);
+    return node;
 }
 
 void Enemy::die() {

@@ -10,11 +10,14 @@
 //           player's hammer area while the hammer is held) and layer 5 (shells, fireballs).
 #pragma once
 
+#include <optional>
+
 #include "engine/physics/physics_body_2d.h"
 #include "engine/physics/visible_on_screen_notifier_2d.h"
 
 namespace eng {
 class AnimatedSprite2D;
+class PackedScene;
 }
 
 namespace kestrin {
@@ -56,6 +59,13 @@ public:
     int direction_away_from(const eng::Node2D* obj) const;
     // Where things this enemy spawns go: beside it, or beside its track rider while it rides.
     eng::Node* spawn_parent() const;
+    // Whether a track rider carries it now.
+    bool rides_track() const;
+    // An instance of scene added at spawn_parent(), at the global point `at`; `direction`, when
+    // given, is set before it enters, since projectiles read it as they launch. Null when the
+    // scene is missing or not a 2D node, or there is no parent.
+    eng::Node2D* spawn_beside(const eng::Ref<eng::PackedScene>& scene, const eng::Vector2& at,
+                              std::optional<int> direction = std::nullopt) const;
     // True once a kill or the sweep has taken it (a second kill in the same tick does nothing).
     bool is_dying() const { return dying_; }
 

@@ -78,12 +78,7 @@ eng::Task Icicle::break_next_tick() {
 }
 
 void Icicle::summon_particles() {
-    Node* parent = spawn_parent();
-    auto scene = eng::PackedScene::load(BREAK_PARTICLE);
-    auto inst = scene ? scene->instantiate_as<Node2D>() : nullptr;
-    if (!inst || !parent) return;
-    Node2D* p = parent->add_child(inst.release());
-    p->set_global_position(get_global_position() - Vector2(0, 8));
+    spawn_beside(eng::PackedScene::load(BREAK_PARTICLE), get_global_position() - Vector2(0, 8));
 }
 
 // --- Crushard ----------------------------------------------------------------------------------

@@ -39,21 +39,9 @@ void start_timer(Node* owner, const char* name, double time = -1.0) {
 // the scene is missing or not a 2D node.
 Node2D* spawn_at(const Enemy* owner, const eng::Ref<eng::PackedScene>& scene, const Vector2& at, const char* what,
                  int direction) {
-    Node* parent = owner->spawn_parent();
-    auto inst = scene ? scene->instantiate_as<Node2D>() : nullptr;
-    if (!inst || !parent) {
-        eng::push_error(std::string(owner->get_class()) + " \"" + owner->get_name() + "\" has no " + what + " to throw");
-        return nullptr;
-    }
-    if (inst->has_property("direction")) inst->set("direction", direction);
-    Node2D* node = parent->add_child(inst.release());
-    node->set_global_position(at);
+    Node2D* node = owner->spawn_beside(scene, at, direction);
+    if (!node) eng::push_error(std::string(owner->get_class()) + " \"" + owner->get_name() + "\" has no " + what + " to throw");
     return node;
-}
-
-bool rides_track(const Node* n) {
-    Node* joint = n->get_node_or_null(NodePath("TrackJoint"));
-    return joint && joint->get("is_attached").as_bool();
 }
 
 bool extra_sfx() { return Settings::get_int("audio", "extra_sfx") == 1; }
@@ -105,7 +93,7 @@ void Maulwick::_process(double) {
         s.x = -direction;
         sprite->set_scale(s);
     }
-    if (rides_track(this)) play_movement("RESET");
+    if (rides_track()) play_movement("RESET");
 }
 
 bool Maulwick::passes_blocks() const {

@@ -191,11 +191,10 @@ Task LevelTransition::take_input_later() {
 static void show_character(Node* sprite) {
     auto* rect = dynamic_cast<TextureRect*>(sprite);
     Global* g = Global::get();
-    if (!rect || !g || !ResourceSetterNew::character_ids) return;
-    std::vector<std::string> ids = ResourceSetterNew::character_ids();
-    int index = g->get_player_characters()[0];
-    if (index < 0 || size_t(index) >= ids.size()) return;
-    std::string path = "Assets/Sprites/Players/" + ids[size_t(index)] + "/Small.png";
+    if (!rect || !g || !ResourceSetterNew::character_id) return;
+    std::string id = ResourceSetterNew::character_id(g->get_player_characters()[0]);
+    if (id.empty()) return;
+    std::string path = "Assets/Sprites/Players/" + id + "/Small.png";
     if (!ResourceLoader::exists(path)) return;  // a character without a packaged picture keeps the default
     auto sheet = ResourceLoader::load_as<Texture2D>(path);
     if (sheet) rect->set_texture(std::make_shared<AtlasTexture>(sheet, Rect2(0, 0, 16, 16)));

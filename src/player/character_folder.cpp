@@ -35,13 +35,18 @@ std::vector<std::string> CharacterFolder::all_ids() {
     return out;
 }
 
-std::string CharacterFolder::id_for_index(int index) {
+std::string CharacterFolder::id_at(int index) {
     if (index >= 0 && index < BUILT_IN_COUNT) return BUILT_IN[index];
     if (index >= BUILT_IN_COUNT) {
         std::vector<std::string> custom = custom_ids();
         if (size_t(index - BUILT_IN_COUNT) < custom.size()) return custom[size_t(index - BUILT_IN_COUNT)];
     }
-    return BUILT_IN[0];
+    return {};
+}
+
+std::string CharacterFolder::id_for_index(int index) {
+    std::string id = id_at(index);
+    return id.empty() ? BUILT_IN[0] : id;
 }
 
 std::string CharacterFolder::file_path(const std::string& id, bool custom, const std::string& file) {

@@ -44,6 +44,9 @@ public:
     // The id of a character index (0-3 built-in, 4 and up custom); the first built-in one when
     // the index names no character.
     static std::string id_for_index(int index);
+    // As id_for_index, but "" for an index outside the table; the folder is read only for custom
+    // characters.
+    static std::string id_at(int index);
     // Whether a custom id is a plain folder name (no separators, not "." or "..", not empty).
     static bool valid_id(const std::string& id);
     // Path of one of the character's files: a packaged path for a built-in character, an

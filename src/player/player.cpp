@@ -310,7 +310,7 @@ void Player::_ready() {
         character = CharacterFolder::id_for_index(idx);
         character_index = character == CharacterFolder::id_for_index(0) && idx != 0 ? 0 : std::max(idx, 0);
         // Character-keyed asset variations see the custom characters as well.
-        ResourceSetterNew::character_ids = CharacterFolder::all_ids;
+        ResourceSetterNew::character_id = CharacterFolder::id_at;
     }
     apply_character_physics();
     apply_character_sfx_map();
