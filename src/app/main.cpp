@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/level_map.h"
 #include "app/options.h"
 #include "engine/audio/audio_backend_headless.h"
 #include "engine/audio/audio_backend_sdl.h"
@@ -128,6 +129,14 @@ int main(int argc, char** argv) {
     kestrin::start_services(tree);
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
 
+    if (!opt.map_file.empty()) {
+        if (!opt.headless) {
+            std::fprintf(stderr, "kestrin: --map needs --headless\n");
+            return 2;
+        }
+        if (opt.frames == 0) opt.frames = 10;  // the level settles: theme, background, blocks
+    }
+
     eng::MainLoop loop(tree);
     loop.poll = [&](uint64_t frame) {
         if (!display->poll()) return false;
@@ -137,6 +146,13 @@ int main(int argc, char** argv) {
     loop.present = [&] { presenter.present(loop.frames_run()); };
     int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(0.0);
     for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());
+    if (!opt.map_file.empty()) {
+        std::string map_error;
+        if (!kestrin::write_level_map(tree, *root_viewport, opt.map_file, map_error)) {
+            std::fprintf(stderr, "kestrin: %s: %s\n", opt.map_file.c_str(), map_error.c_str());
+            code = 1;
+        }
+    }
     kestrin::WindowChanger::display = nullptr;
     return presenter.errors().empty() ? code : 1;
 }

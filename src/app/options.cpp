@@ -14,6 +14,8 @@ std::string usage() {
            "  --frames N          quit with status 0 after N frames\n"
            "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
            "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
+           "  --map FILE          with --headless and a level --scene: after the frames (10 when\n"
+           "                      --frames is not given), write the whole level as PNG and exit\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
            "  --help              this text\n";
 }
@@ -48,6 +50,8 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             }
             shot.file = v.substr(colon + 1);
             opt.screenshots.push_back(shot);
+        } else if (a == "--map") {
+            if (!value(opt.map_file)) return false;
         } else if (a == "--input") {
             if (!value(opt.input_script)) return false;
         } else if (a == "--scene") {

@@ -21,6 +21,7 @@ struct Options {
     };
     std::vector<Screenshot> screenshots;  // pictures to write at given frames
     uint64_t frames = 0;  // 0: run until quit
+    std::string map_file;  // headless: after the frames, the whole level scene as PNG
 };
 
 // Fills opt from argv; false with a message naming the bad argument.

@@ -1,0 +1,16 @@
+# Writes the index page of the level maps: one thumbnail per level, grouped by folder, each a
+# link to its full map. Run with -DOUT=<index.html> -DMAPS=<rel|rel|...> (paths without .png).
+string(REPLACE "|" ";" _maps "${MAPS}")
+set(_html "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Level maps</title>\n<style>\nbody{background:#222;color:#eee;font-family:sans-serif}\nfigure{display:inline-block;margin:8px;vertical-align:top}\nimg{height:96px;image-rendering:pixelated;border:1px solid #555}\nh2{margin:16px 8px 0}\n</style></head><body>\n<h1>Level maps</h1>\n")
+set(_folder "")
+foreach(_m ${_maps})
+  get_filename_component(_dir ${_m} DIRECTORY)
+  get_filename_component(_name ${_m} NAME)
+  if(NOT _dir STREQUAL _folder)
+    set(_folder ${_dir})
+    string(APPEND _html "<h2>${_dir}</h2>\n")
+  endif()
+  string(APPEND _html "<figure><a href=\"${_m}.png\"><img src=\"${_m}.png\" alt=\"${_m}\"></a><figcaption>${_name}</figcaption></figure>\n")
+endforeach()
+string(APPEND _html "</body></html>\n")
+file(WRITE ${OUT} "${_html}")
