@@ -184,6 +184,7 @@ TEST(LevelLint, EachBrokenRuleIsReportedAtItsEntity) {
         {"a flagpole without castle", {{"KTR1/World1/1-1.lvl", flat_level("", "@                  F")}}, "EndFlagpole: a flagpole needs its castle (C) behind it"},
         {"a main level without end", {{"KTR1/World1/1-1.lvl", flat_level("", "@")}}, "KTR1/World1/1-1.lvl:1:1: the level has no end"},
         {"a bonus room without pipe out", {{"KTR1/World1/1-1a.lvl", flat_level("", "@")}}, "a bonus room needs a pipe out"},
+        {"a sublevel that holds the flag", {{"KTR1/World1/1-1b.lvl", flat_level()}}, ""},
         {"a closed coin heaven", {{"KTR1/CoinHeavens/C.lvl", "class = CoinHeaven\norigin = 0,-1\nmap\nH@     H\nHHHHHHHH\nend\n"}}, "the coin heaven has no reachable way out"},
         {"an open coin heaven", {{"KTR1/CoinHeavens/C.lvl", "class = CoinHeaven\norigin = 0,-1\nmap\nH@.......\nHHHHHHHH\nend\n"}}, ""},
         {"a long level without checkpoint", {{"KTR1/World1/1-1.lvl", flat_level("", long_row)}}, "the level is longer than 200 cells and has no checkpoint past its middle"},

@@ -378,7 +378,9 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
     };
     bool any_pipe = false;
     for (const Placed* p : pipes_out) any_pipe = any_pipe || pipe_reached(*p);
-    if (!bonus && !heaven && !goals.empty()) {
+    // A room with a level end must reach it; any other room (a bonus room, a sublevel on the
+    // way) must reach a pipe out; a coin heaven a pipe out or its bottom edge.
+    if (!heaven && !goals.empty()) {
         for (const Placed* g : goals) {
             bool flag = ends_with(g->glyph.scene, "EndFlagpole");
             if (flag && castles.empty()) report(g->where, g->name + ": a flagpole needs its castle (C) behind it");
@@ -389,12 +391,11 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
             });
             if (!ok) report(g->where, g->name + " cannot be reached from the player start within the jump envelope");
         }
-    } else if (!bonus && !heaven) {
-        if (pipes_out.empty()) report(top, "the level has no end: no flagpole, no bridge and no pipe to another scene");
-        else if (!any_pipe) report(pipes_out[0]->where, "no pipe out of the level can be reached from the player start");
-    } else if (bonus) {
-        if (pipes_out.empty()) report(top, "a bonus room needs a pipe out");
-        else if (!any_pipe) report(pipes_out[0]->where, "no pipe out of the room can be reached from the player start");
+    } else if (!heaven) {
+        if (pipes_out.empty())
+            report(top, bonus ? "a bonus room needs a pipe out" : "the level has no end: no flagpole, no bridge and no pipe to another scene");
+        else if (!any_pipe)
+            report(pipes_out[0]->where, "no pipe out can be reached from the player start");
     } else if (!any_pipe && !reach.fell_out) {
         report(top, "the coin heaven has no reachable way out: no pipe and no edge to fall from");
     }
