@@ -89,11 +89,15 @@ struct Grid {
             if (p.glyph.has("solid") || p.glyph.has("platform")) solid_entities.insert(c);
         }
     }
-    bool solid(int x, int y) const {
+    // Stops the player from every side.
+    bool wall(int x, int y) const {
         if (x < x0 || x > x1) return true;  // the camera keeps the player inside
-        return lv.solid_tile(x, y) || solid_entities.count({x, y}) != 0;
+        return lv.tile_collision(x, y) == "solid" || solid_entities.count({x, y}) != 0;
     }
-    bool stand(int x, int y) const { return !solid(x, y) && y + 1 <= y1 && solid(x, y + 1); }
+    // Stops the player only when it comes down onto the cell's top.
+    bool oneway(int x, int y) const { return x >= x0 && x <= x1 && lv.tile_collision(x, y) == "oneway"; }
+    bool floor(int x, int y) const { return wall(x, y) || oneway(x, y); }
+    bool stand(int x, int y) const { return !floor(x, y) && y + 1 <= y1 && floor(x, y + 1); }
 };
 
 struct Outcome {
@@ -129,7 +133,7 @@ public:
             todo.pop();
             for (int dir : {-1, 1}) {
                 int nx = cx + dir;
-                if (!g_.solid(nx, cy)) {
+                if (!g_.wall(nx, cy)) {
                     if (g_.stand(nx, cy))
                         push(nx, cy);
                     else
@@ -162,7 +166,7 @@ private:
         int ax = floor_div(fx - 6), bx = floor_div(fx + 5.999), ay = floor_div(fy - 14), by = floor_div(fy - 0.001);
         for (int x = ax; x <= bx; ++x)
             for (int y = ay; y <= by; ++y)
-                if (g_.solid(x, y)) return true;
+                if (g_.wall(x, y)) return true;
         return false;
     }
 
@@ -182,7 +186,11 @@ private:
             double nx = fx + vx / 60.0;
             if (!hits(nx, fy)) fx = nx;
             double ny = fy + vy / 60.0;
-            if (hits(fx, ny)) {
+            // Coming down through the top of a one-way cell lands on it.
+            bool onto_oneway = false;
+            if (vy > 0 && floor_div(ny - 0.001) != floor_div(fy - 0.001))
+                for (double probe : {fx - 6, fx, fx + 5.999}) onto_oneway = onto_oneway || g_.oneway(floor_div(probe), floor_div(ny - 0.001));
+            if (onto_oneway || hits(fx, ny)) {
                 if (vy > 0) {
                     int row = floor_div(ny - 0.001);
                     for (double probe : {fx, fx - 6, fx + 5.999}) {
@@ -329,7 +337,7 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
     for (const auto& p : lv.entities) {
         if (p.glyph.has("overlap")) continue;
         auto c = body_cell(p);
-        if (lv.solid_tile(c.first, c.second))
+        if (lv.tile_collision(c.first, c.second) == "solid")
             report(p.where, p.name + " is inside a solid tile at cell " + std::to_string(c.first) + "," + std::to_string(c.second));
     }
 

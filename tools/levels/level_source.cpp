@@ -224,12 +224,11 @@ Legend Legend::parse(const std::string& file, const std::string& text) {
     return legend;
 }
 
-bool Level::solid_tile(int x, int y) const {
+std::string Level::tile_collision(int x, int y) const {
     int r = y - origin_y, c = x - origin_x;
-    if (r < 0 || r >= int(rows.size()) || c < 0 || c >= int(rows[size_t(r)].size())) return false;
-    char ch = rows[size_t(r)][size_t(c)];
-    auto it = legend.glyphs.find(ch);
-    return it != legend.glyphs.end() && it->second.tile && it->second.collision != "none";
+    if (r < 0 || r >= int(rows.size()) || c < 0 || c >= int(rows[size_t(r)].size())) return "none";
+    auto it = legend.glyphs.find(rows[size_t(r)][size_t(c)]);
+    return it != legend.glyphs.end() && it->second.tile ? it->second.collision : "none";
 }
 
 int Level::width() const {

@@ -88,8 +88,8 @@ struct Level {
     std::vector<Placed> entities;
     Json scene_json;
 
-    // True when the tile at world cell (x, y) is solid or one-way.
-    bool solid_tile(int x, int y) const;
+    // "solid", "oneway" or "none" for the tile at world cell (x, y).
+    std::string tile_collision(int x, int y) const;
     int width() const;
 };
 
