@@ -195,11 +195,14 @@ TEST(LevelLint, EachBrokenRuleIsReportedAtItsEntity) {
         {"an open coin heaven", {{"KTR1/CoinHeavens/C.lvl", "class = CoinHeaven\norigin = 0,-1\nmap\nH@.......\nHHHHHHHH\nend\n"}}, ""},
         {"a long level without checkpoint", {{"KTR1/World1/1-1.lvl", flat_level("", long_row)}}, "the level is longer than 200 cells and has no checkpoint past its middle"},
         {"a long level with a checkpoint", {{"KTR1/World1/1-1.lvl", flat_level("", "@" + std::string(150, ' ') + "!" + std::string(59, ' ') + "F  C")}}, ""},
-        {"an Overworld level in world 2", {{"KTR1/World1/1-1.lvl", flat_level("world_id = 2\n").substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}},
+        {"a level that names another world than its file", {{"KTR1/World2/2-3b.lvl", "world_id = 2\nlevel_id = 1\ntheme = Desert\n" + flat_level().substr(std::string("campaign = KTR1\nworld_id = 1\nlevel_id = 1\n").size())}},
+         "KTR1/World2/2-3b.lvl:1:1: the file is level 2-3 but says world_id = 2, level_id = 1"},
+        {"a level of another campaign's folder", {{"KTRQ/World1/1-1.lvl", flat_level()}}, "the file lies in KTRQ but says campaign = KTR1"},
+        {"an Overworld level in world 2", {{"KTR1/World2/2-1.lvl", flat_level("world_id = 2\n").substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}},
          "world 2 of KTR1 is Desert, not Overworld (say own_theme = true to mean it)"},
-        {"a daytime level in world 5", {{"KTR1/World1/1-1.lvl", "world_id = 5\ntheme = Desert\n" + flat_level().substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}},
+        {"a daytime level in world 5", {{"KTR1/World5/5-1.lvl", "world_id = 5\ntheme = Desert\n" + flat_level().substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}},
          "world 5 of KTR1 is played at Night, not Day"},
-        {"a level that means its own theme", {{"KTR1/World1/1-1.lvl", "world_id = 5\nown_theme = true\n" + flat_level().substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}}, ""},
+        {"a level that means its own theme", {{"KTR1/World5/5-1.lvl", "world_id = 5\nown_theme = true\n" + flat_level().substr(std::string("campaign = KTR1\nworld_id = 1\n").size())}}, ""},
     };
     for (const auto& c : cases) {
         std::string errors = joined(build(c.sources));

@@ -1,6 +1,7 @@
 #include "level_lint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,25 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
             }
         return pipes;
     };
+
+    // The header agrees with the file's place: Scenes/Levels/<campaign>/World<w>/<w>-<l>[a-z].
+    {
+        std::vector<std::string> parts;
+        for (size_t a = 0, b; a <= lv.scene.size(); a = b + 1) {
+            b = lv.scene.find('/', a);
+            if (b == std::string::npos) b = lv.scene.size();
+            parts.push_back(lv.scene.substr(a, b - a));
+        }
+        if (parts.size() == 5 && parts[2] != lv.campaign)
+            report(top, "the file lies in " + parts[2] + " but says campaign = " + lv.campaign);
+        int w = 0, l = 0;
+        char tail[8] = {0};
+        if (parts.size() == 5 && parts[3].rfind("World", 0) == 0 &&
+            std::sscanf(parts[4].c_str(), "%d-%d%7s", &w, &l, tail) >= 2 && parts[3] == "World" + std::to_string(w) &&
+            (w != lv.world_id || l != lv.level_id))
+            report(top, "the file is level " + std::to_string(w) + "-" + std::to_string(l) + " but says world_id = " +
+                            std::to_string(lv.world_id) + ", level_id = " + std::to_string(lv.level_id));
+    }
 
     // Targets.
     bool has_warp_point = false;
