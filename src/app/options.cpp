@@ -15,6 +15,14 @@ std::string usage() {
            "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
            "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
+           "  --proof             with --scene: quit as soon as the level is finished (status 0),\n"
+           "                      or with status 1 when the player dies or the frames run out\n"
+           "  --challenge         play the level in challenge mode; a proof must collect the five\n"
+           "                      red coins and the egg\n"
+           "  --record FILE       write the run's action presses to FILE in the --input format;\n"
+           "                      the window then runs one tick per frame, as headless runs do\n"
+           "  --find-route FILE   with --scene: search inputs that finish the level (headless)\n"
+           "                      and write them to FILE in the --input format\n"
            "  --help              this text\n";
 }
 
@@ -32,6 +40,13 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         if (a == "--headless") opt.headless = true;
         else if (a == "--help" || a == "-h") opt.help = true;
         else if (a == "--validate-scenes") opt.validate_scenes = true;
+        else if (a == "--proof") opt.proof = true;
+        else if (a == "--challenge") opt.challenge = true;
+        else if (a == "--record") {
+            if (!value(opt.record_file)) return false;
+        } else if (a == "--find-route") {
+            if (!value(opt.route_file)) return false;
+        }
         else if (a == "--user-dir") {
             if (!value(opt.user_dir)) return false;
         } else if (a == "--data-dir") {
@@ -64,6 +79,20 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             error = "unknown argument '" + a + "'";
             return false;
         }
+    }
+    bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
+    if (level_run && opt.scene == "Wrapper") {
+        error = "--proof, --challenge and --find-route need a level started with --scene";
+        return false;
+    }
+    if (!opt.route_file.empty() && !opt.input_script.empty()) {
+        error = "--find-route makes its own input; it takes no --input";
+        return false;
+    }
+    if (!opt.route_file.empty()) opt.headless = true;
+    if (opt.proof && !opt.headless) {
+        error = "--proof runs headless";
+        return false;
     }
     return true;
 }
