@@ -259,6 +259,8 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
     };
 
     uint64_t rounds = game.max_frames / uint64_t(game.chunk_frames);
+    double best_x = -1e18;
+    uint64_t best_round = 0;
     for (uint64_t round = 0; round < rounds; ++round) {
         std::vector<Job> jobs;
         if (beam.empty() && round == 0)
@@ -317,6 +319,15 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
                     report += " (" + p.report + ")";
                     break;
                 }
+            return 1;
+        }
+        if (beam[0].x > best_x + 1.0) {
+            best_x = beam[0].x;
+            best_round = round;
+        } else if ((round - best_round) * uint64_t(game.chunk_frames) > uint64_t(search.stuck_frames)) {
+            report = "route: stuck at x " + std::to_string(std::lround(best_x)) + " for " +
+                     std::to_string(search.stuck_frames) + " frames";
+            for (Prefix& p : beam) close_prefix(p);
             return 1;
         }
     }

@@ -23,6 +23,7 @@ struct RouteSearch {
     int beam = 8;             // prefixes kept each round
     int parallel = 4;         // children playing at once
     uint64_t max_frames = 0;  // give up beyond this frame (0: 60 game minutes)
+    int stuck_frames = 1200;  // give up when no prefix got further right for this long
 };
 
 // Runs the search on the game in `loop`, which must not have run a frame yet. Returns the
