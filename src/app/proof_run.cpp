@@ -12,6 +12,7 @@
 #include "frontend/speedrun_handler.h"
 #include "frontend/wispel_race_handler.h"
 #include "level/castle_bridge.h"
+#include "level/castle_spudge.h"
 #include "level/end_flagpole.h"
 #include "level/level.h"
 #include "player/player.h"
@@ -56,6 +57,8 @@ void ProofRun::on_node_added(Node* node) {
         bridge->axe_touched.connect(this, [this] { on_ending_touched(); });
     } else if (dynamic_cast<WispelRaceHandler*>(node)) {
         races_.emplace_back(node);
+    } else if (dynamic_cast<CastleSpudge*>(node)) {
+        attendants_.emplace_back(node);
     }
 }
 
@@ -82,6 +85,15 @@ void ProofRun::_physics_process(double) {
         auto* race = dynamic_cast<WispelRaceHandler*>(ref.get());
         if (race && race->has_won()) {
             finish(SpeedrunHandler::timer, tick(), tick());
+            return;
+        }
+    }
+    // A campaign's last castle is left only when the player asks, once the ending has played:
+    // the level is done from then on.
+    for (auto& ref : attendants_) {
+        auto* attendant = dynamic_cast<CastleSpudge*>(ref.get());
+        if (attendant && attendant->can_menu && ending_tick_ >= 0) {
+            finish(ending_time_, ending_tick_, tick());
             return;
         }
     }

@@ -1,7 +1,8 @@
 // ProofRun: the referee of a run that must finish one level. It watches the game from the
 // first tick of a level scene started on its own and decides when that level is finished:
-// a main level once its flagpole or axe ending has begun and the game leaves the level, a
-// bonus room or coin heaven once the player leaves it through its exit, a race at the goal.
+// a main level once its flagpole or axe ending has begun and the game leaves the level (or, in
+// a campaign's last castle, waits for the player to leave the ending), a bonus room or coin
+// heaven once the player leaves it through its exit, a race at the goal.
 // It fails the run when the player dies, when a challenge run misses a red coin or the egg, or
 // when a main level takes longer than twice its gold time. Level designers' proofs, the route
 // finder and CI all go through it, so "finished" means one thing everywhere.
@@ -73,6 +74,7 @@ private:
     int64_t ending_tick_ = -1;
     double ending_time_ = -1;
     std::vector<eng::ObjectRef<eng::Node>> races_;
+    std::vector<eng::ObjectRef<eng::Node>> attendants_;
     void on_node_added(eng::Node* node);
     void on_ending_touched();
     void on_player_died();
