@@ -1,5 +1,6 @@
 #include "app/route_finder.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -42,6 +43,8 @@ constexpr Chunk ALPHABET[] = {
 };
 constexpr int ALPHABET_SIZE = int(sizeof ALPHABET / sizeof ALPHABET[0]);
 constexpr int PLAY_OUT = -1;  // the chunk code that plays on with nothing held
+// How long the coordinator waits for the next report; a play-out may run minutes of game time.
+constexpr int REPORT_TIMEOUT_MS = 120000;
 
 using Held = std::array<bool, ACTIONS.size()>;
 
@@ -217,18 +220,27 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
         p.sock = -1;
     };
     // Sends the jobs out, at most `parallel` playing at once, and collects what each found.
+    // Ids run on from call to call, so that a child that reports too late is not taken for
+    // one of the next round's.
+    int next_id = 0;
     auto run = [&](const std::vector<Job>& jobs) {
         std::vector<Prefix> out(jobs.size());
         size_t sent = 0, received = 0;
+        const int base = next_id;
+        next_id += int(jobs.size());
         int parallel = std::max(1, search.parallel);
         auto send = [&] {
             const Job& j = jobs[sent];
-            if (j.parent < 0) spawn(int(sent), j.code);
-            else write_all(beam[size_t(j.parent)].sock, "X " + std::to_string(sent) + ' ' + std::to_string(j.code) + '\n');
+            int id = base + int(sent);
+            if (j.parent < 0) spawn(id, j.code);
+            else write_all(beam[size_t(j.parent)].sock, "X " + std::to_string(id) + ' ' + std::to_string(j.code) + '\n');
             ++sent;
         };
         while (sent < jobs.size() && int(sent) < parallel) send();
         while (received < sent) {
+            // A child that died on the way never reports: its try counts as failed.
+            pollfd wait_for{listener, POLLIN, 0};
+            if (::poll(&wait_for, 1, REPORT_TIMEOUT_MS) <= 0) break;
             int s = ::accept(listener, nullptr, nullptr);
             if (s < 0) break;
             std::string line, text;
@@ -236,14 +248,14 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
             double x = 0, y = 0;
             if (!read_line(s, line) || !read_line(s, text) ||
                 std::sscanf(line.c_str(), "R %d %d %lf %lf %d %d", &id, &status, &x, &y, &ending, &jump) != 6 ||
-                id < 0 || size_t(id) >= jobs.size()) {
+                id < base || size_t(id - base) >= jobs.size()) {
                 ::close(s);
                 continue;
             }
             game.inherited.push_back(s);
-            Prefix& p = out[size_t(id)];
+            Prefix& p = out[size_t(id - base)];
             p.sock = s;
-            const Job& j = jobs[size_t(id)];
+            const Job& j = jobs[size_t(id - base)];
             if (j.parent >= 0) p.codes = beam[size_t(j.parent)].codes;
             if (j.code != PLAY_OUT) p.codes.push_back(j.code);
             p.status = status;
