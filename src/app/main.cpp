@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     });
 
     // The game's millisecond clock (the stopwatch reads it) follows the virtual clock in
-    // headless runs, so a replayed run times the same on every machine.
-    if (opt.headless) eng::os::set_ticks_source([&tree] { return tree.get_physics_frames() * 1000 / 60; });
+    // headless and recorded runs, so a replayed run times the same on every machine.
+    if (opt.headless || !opt.record_file.empty()) eng::os::set_ticks_source([&tree] { return tree.get_physics_frames() * 1000 / 60; });
     struct ClockRelease {
         ~ClockRelease() { eng::os::set_ticks_source(nullptr); }
     } clock_release;  // goes before the tree does

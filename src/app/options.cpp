@@ -90,10 +90,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         return false;
     }
     if (!opt.route_file.empty()) opt.headless = true;
-    if (opt.proof && !opt.headless) {
-        error = "--proof runs headless";
-        return false;
-    }
     return true;
 }
 
