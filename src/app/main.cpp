@@ -6,6 +6,9 @@
 
 #include "app/level_map.h"
 #include "app/options.h"
+#include "app/route_finder.h"
+#include "app/run_recorder.h"
+#include "app/proof_run.h"
 #include "engine/audio/audio_backend_headless.h"
 #include "engine/audio/audio_backend_sdl.h"
 #include "engine/core/main_loop.h"
@@ -112,6 +115,13 @@ int main(int argc, char** argv) {
         if (auto* settings = kestrin::Settings::get()) settings->update_window_size(size.x, size.y);
     });
 
+    // The game's millisecond clock (the stopwatch reads it) follows the virtual clock in
+    // headless and recorded runs, so a replayed run times the same on every machine.
+    if (opt.headless || !opt.record_file.empty()) eng::os::set_ticks_source([&tree] { return tree.get_physics_frames() * 1000 / 60; });
+    struct ClockRelease {
+        ~ClockRelease() { eng::os::set_ticks_source(nullptr); }
+    } clock_release;  // goes before the tree does
+
     eng::Input::get().attach(tree);
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
@@ -127,6 +137,14 @@ int main(int argc, char** argv) {
         }
     }
     kestrin::start_services(tree);
+    kestrin::ProofRun* proof = nullptr;
+    bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
+    if (level_run) {
+        kestrin::ProofRun::prepare(opt.challenge);
+        proof = static_cast<kestrin::ProofRun*>(tree.get_root()->add_child(new kestrin::ProofRun()));
+        proof->challenge = opt.challenge;
+        proof->quit_when_done = opt.proof;
+    }
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
 
     if (!opt.map_file.empty()) {
@@ -137,14 +155,48 @@ int main(int argc, char** argv) {
         if (opt.frames == 0) opt.frames = 10;  // the level settles: theme, background, blocks
     }
 
+    // A proof that never ends still has to stop: ten minutes of game time.
+    uint64_t frames = opt.frames;
+    if ((opt.proof || !opt.route_file.empty()) && frames == 0) frames = 60 * 60 * 10;
+
     eng::MainLoop loop(tree);
+    kestrin::RunRecorder recorder;
     loop.poll = [&](uint64_t frame) {
         if (!display->poll()) return false;
         script.apply(frame);
-        return opt.frames == 0 || frame < opt.frames;
+        if (!opt.record_file.empty()) recorder.sample(frame);
+        return frames == 0 || frame < frames;
     };
     loop.present = [&] { presenter.present(loop.frames_run()); };
-    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(0.0);
+
+    if (!opt.route_file.empty()) {
+        kestrin::RouteSearch search;
+        search.max_frames = frames;
+        std::string report;
+        int found = kestrin::find_route(loop, *proof, opt.route_file, search, report);
+        std::fprintf(found == 0 ? stdout : stderr, "%s\n", report.c_str());
+        return found;
+    }
+    int code = 0;
+    if (opt.headless) code = loop.run_fixed(frames);
+    // A recorded run steps like a headless one, one tick per frame paced to the tick rate,
+    // so that its replay sees every press on the same tick.
+    else if (!opt.record_file.empty()) code = loop.run_paced();
+    else code = loop.run_realtime(0.0);
+    if (!opt.record_file.empty()) {
+        std::string record_error = recorder.write(opt.record_file, loop.frames_run());
+        if (!record_error.empty()) {
+            std::fprintf(stderr, "kestrin: %s\n", record_error.c_str());
+            code = 1;
+        }
+    }
+    if (proof && opt.proof) {
+        proof->give_up("not finished within " + std::to_string(frames) + " frames");
+        std::fprintf(proof->status() == kestrin::ProofRun::FINISHED ? stdout : stderr, "%s\n", proof->report().c_str());
+        code = proof->status() == kestrin::ProofRun::FINISHED ? 0 : 1;
+    } else if (proof && !proof->report().empty()) {
+        std::printf("%s\n", proof->report().c_str());
+    }
     for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());
     if (!opt.map_file.empty()) {
         std::string map_error;

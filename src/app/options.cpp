@@ -17,6 +17,14 @@ std::string usage() {
            "  --map FILE          with --headless and a level --scene: after the frames (10 when\n"
            "                      --frames is not given), write the whole level as PNG and exit\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
+           "  --proof             with --scene: quit as soon as the level is finished (status 0),\n"
+           "                      or with status 1 when the player dies or the frames run out\n"
+           "  --challenge         play the level in challenge mode; a proof must collect the five\n"
+           "                      red coins and the egg\n"
+           "  --record FILE       write the run's action presses to FILE in the --input format;\n"
+           "                      the window then runs one tick per frame, as headless runs do\n"
+           "  --find-route FILE   with --scene: search inputs that finish the level (headless)\n"
+           "                      and write them to FILE in the --input format\n"
            "  --help              this text\n";
 }
 
@@ -34,6 +42,13 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         if (a == "--headless") opt.headless = true;
         else if (a == "--help" || a == "-h") opt.help = true;
         else if (a == "--validate-scenes") opt.validate_scenes = true;
+        else if (a == "--proof") opt.proof = true;
+        else if (a == "--challenge") opt.challenge = true;
+        else if (a == "--record") {
+            if (!value(opt.record_file)) return false;
+        } else if (a == "--find-route") {
+            if (!value(opt.route_file)) return false;
+        }
         else if (a == "--user-dir") {
             if (!value(opt.user_dir)) return false;
         } else if (a == "--data-dir") {
@@ -69,6 +84,16 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             return false;
         }
     }
+    bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
+    if (level_run && opt.scene == "Wrapper") {
+        error = "--proof, --challenge and --find-route need a level started with --scene";
+        return false;
+    }
+    if (!opt.route_file.empty() && !opt.input_script.empty()) {
+        error = "--find-route makes its own input; it takes no --input";
+        return false;
+    }
+    if (!opt.route_file.empty()) opt.headless = true;
     return true;
 }
 

@@ -22,6 +22,10 @@ struct Options {
     std::vector<Screenshot> screenshots;  // pictures to write at given frames
     uint64_t frames = 0;  // 0: run until quit
     std::string map_file;  // headless: after the frames, the whole level scene as PNG
+    bool proof = false;       // end the run when the level started with --scene is finished
+    bool challenge = false;   // play it in challenge mode; a proof then needs every red coin and the egg
+    std::string record_file;  // write the run's action presses in the --input format
+    std::string route_file;   // search inputs that finish the level and write them there
 };
 
 // Fills opt from argv; false with a message naming the bad argument.

@@ -38,6 +38,20 @@ int MainLoop::run_fixed(uint64_t frames) {
     return tree_.get_exit_code();
 }
 
+int MainLoop::run_paced() {
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    const auto tick = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(SceneTree::TICK));
+    while (!stop_ && !tree_.is_quit_requested()) {
+        fixed_iteration();
+        next += tick;
+        // A frame that came late does not make the next ones hurry.
+        if (clock::now() > next + tick) next = clock::now();
+        std::this_thread::sleep_until(next);
+    }
+    return tree_.get_exit_code();
+}
+
 int MainLoop::run_realtime(double frame_cap) {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();

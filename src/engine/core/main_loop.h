@@ -29,6 +29,9 @@ public:
     // Runs fixed iterations until `frames` have run (0: until quit) or the tree asks to quit.
     // Returns the exit code.
     int run_fixed(uint64_t frames);
+    // Runs fixed iterations paced to the tick rate in real time until quit: a window that
+    // plays exactly like a headless run.
+    int run_paced();
     // Runs in real time until quit; `frame_cap` limits frames per second (0: none).
     int run_realtime(double frame_cap = 0.0);
 
