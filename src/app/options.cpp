@@ -14,7 +14,8 @@ std::string usage() {
            "  --frames N          quit with status 0 after N frames\n"
            "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
            "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
-           "  --validate-scenes   check every packaged scene file and exit\n"
+           "  --validate-scenes   check every packaged scene file (and that the sheets painted from the ROM\n"
+           "                      reach their nodes through the packs) and exit\n"
            "  --help              this text\n";
 }
 
