@@ -130,6 +130,13 @@ protected:
         kestrin::start_services(h.tree());
         global = Global::get();
         ASSERT_NE(global, nullptr);
+        // Something to show on the screens that list things: a few achievements and a level.
+        global->achievements = "1010" + std::string(24, '0');
+        stdfs::create_directories(h.user_dir() + "/custom_levels");
+        ASSERT_TRUE(eng::fs::write_file_atomic(
+            h.user_dir() + "/custom_levels/Dunes.lvl",
+            R"({"Info":{"Name":"DUNES","Author":"ORLA","Description":"HOT","Difficulty":3},)"
+            R"("Levels":[{"Data":"C=B=A=B=A=N=GQ="},{},{},{},{}],"Version":"1"})"));
         kestrin::LevelEditor::level_file = eng::Variant();
         kestrin::LevelEditor::load_play = false;
         kestrin::LevelEditor::playing_level = false;
