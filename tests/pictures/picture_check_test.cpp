@@ -79,6 +79,12 @@ bool is_a(const std::string& cls, const char* base) {
     return info && info->is_a(base);
 }
 
+// A level is played when its scene puts the player in it (a title or ending has none).
+bool places_player(const std::string& scene) {
+    auto text = eng::fs::read_file(std::string(KESTRIN_TEST_DATA_DIR) + "/" + scene + ".scene.json");
+    return text && text->find("\"Scenes/Prefabs/Entities/Player\"") != std::string::npos;
+}
+
 // Every scene below Scenes/Levels, each in the ways a player meets it.
 std::vector<SceneRun> all_runs() {
     std::vector<std::string> scenes;
@@ -100,7 +106,7 @@ std::vector<SceneRun> all_runs() {
             for (Way w : {Way::EDITOR, Way::PLAY_TEST, Way::CUSTOM_PLAY}) runs.push_back({s, w});
         } else if (is_a(cls, "LevelTransition")) {
             for (Way w : {Way::STORY, Way::CARD_CHALLENGE, Way::CARD_CUSTOM}) runs.push_back({s, w});
-        } else if (cls == "Level" || is_a(cls, "CoinHeaven")) {
+        } else if (is_a(cls, "Level") && places_player(s)) {
             for (Way w : {Way::STORY, Way::PAUSED, Way::CHALLENGE, Way::MARATHON}) runs.push_back({s, w});
         } else {
             runs.push_back({s, Way::SCREEN});
