@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "editor/level_editor.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "engine/input/input_script.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/render/png_writer.h"
@@ -32,6 +35,7 @@
 #include "level/level.h"
 #include "level/level_transition.h"
 #include "player/player.h"
+#include "player/state_machine.h"
 #include "../game_tree.h"
 
 namespace {
@@ -192,7 +196,21 @@ protected:
         if (const char* all = std::getenv("KESTRIN_KEEP_PICTURES"); all && std::string(all) == "1") keep(picture);
     }
 
-    // The first player is drawn: hiding it changes the picture.
+    // Whether a node shows in a picture just drawn: hiding it changes the picture.
+    bool drawn(eng::Node2D* node, const eng::Image& shown) {
+        const bool was_visible = node->is_visible();
+        node->set_visible(false);
+        eng::Renderer::render_frame(root());
+        node->set_visible(was_visible);
+        const eng::Image& hidden = root().get_picture();
+        bool differs = false;
+        for (int y = 0; y < shown.height && !differs; ++y)
+            for (int x = 0; x < shown.width && !differs; ++x) differs = shown.get(x, y) != hidden.get(x, y);
+        eng::Renderer::render_frame(root());
+        return differs;
+    }
+
+    // The first player is drawn.
     void check_player_drawn(const std::string& where, const eng::Image& with_player) {
         auto* player = dynamic_cast<kestrin::Player*>(h.tree().get_first_node_in_group("Players"));
         if (!player) {
@@ -200,20 +218,11 @@ protected:
             return;
         }
         const eng::Image shown = with_player;
-        const bool was_visible = player->is_visible();
-        player->set_visible(false);
-        eng::Renderer::render_frame(root());
-        player->set_visible(was_visible);
-        const eng::Image& hidden = root().get_picture();
-        bool differs = false;
-        for (int y = 0; y < shown.height && !differs; ++y)
-            for (int x = 0; x < shown.width && !differs; ++x) differs = shown.get(x, y) != hidden.get(x, y);
-        if (!differs) {
+        if (!drawn(player, shown)) {
             ADD_FAILURE() << where << ": the player is not drawn (at " << player->get_global_position().x << ", "
                           << player->get_global_position().y << ", visible " << player->is_visible_in_tree() << ")"
                           << keep(shown);
         }
-        eng::Renderer::render_frame(root());
     }
 
     // Steps to each of the frames and checks the picture there.
@@ -371,6 +380,49 @@ TEST_P(Pictures, NoGreenAndThePlayerDrawn) {
             break;
         }
     }
+}
+
+// 1-1 played to the flag with the recorded run: every sampled frame is painted, and on the way
+// the picture shows the ground, coins, enemies and the player, each drawn from the base pack.
+TEST_F(Pictures, OneOneToTheFlagIsPaintedAllTheWay) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.load_file(KESTRIN_ONE_ONE_RUN, error)) << error;
+    global->current_game_mode = Global::CAMPAIGN;
+    ASSERT_TRUE(start("Scenes/Levels/KTR1/World1/1-1"));
+    std::set<std::string> seen;  // kinds of things seen drawn
+    auto kind_of = [](eng::Node* n) -> std::string {
+        if (n->is_in_group("Enemies")) return "enemy";
+        if (n->is_in_group("Coins")) return "coin";
+        if (n->is_class("PowerUpItem")) return "item";
+        return "";
+    };
+    bool reached_flag = false;
+    for (int frame = 0; frame < 1700 && !HasFailure(); ++frame) {
+        script.apply(uint64_t(frame));
+        h.step();
+        auto* player = dynamic_cast<kestrin::Player*>(h.tree().get_first_node_in_group("Players"));
+        ASSERT_NE(player, nullptr);
+        if (player->states() && player->states()->is_state("FlagPole")) reached_flag = true;
+        if (frame % 20 != 0) continue;
+        const std::string where = "1-1 recorded run, frame " + std::to_string(frame);
+        check_frame(where, !player->is_dead && player->is_visible_in_tree());
+        check_sprites(where);
+        const eng::Image shown = root().get_picture();
+        std::vector<eng::Node*> todo{h.tree().get_current_scene()};
+        while (!todo.empty()) {
+            eng::Node* n = todo.back();
+            todo.pop_back();
+            for (eng::Node* c : n->get_children()) todo.push_back(c);
+            const std::string kind = kind_of(n);
+            auto* body = dynamic_cast<eng::Node2D*>(n);
+            if (kind.empty() || seen.count(kind) || !body || !body->is_visible_in_tree()) continue;
+            if (std::abs(body->get_global_position().x - player->get_global_position().x) > 200) continue;
+            if (drawn(body, shown)) seen.insert(kind);
+        }
+    }
+    EXPECT_TRUE(reached_flag) << "the run did not reach the flag";
+    for (const char* kind : {"coin", "enemy"}) EXPECT_TRUE(seen.count(kind)) << "no " << kind << " was drawn on the way";
 }
 
 void PrintTo(const SceneRun& run, std::ostream* os) { *os << run.scene << " " << way_name(run.way); }
