@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,14 @@
 #include "engine/input/input_script.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
+#include "engine/render/animated_sprite2d.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/animated_sprite2d.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/testing/harness.h"
 #include "level/checkpoint.h"
 #include "level/level.h"
-#include "level/level_transition.h"
 #include "player/player.h"
 #include "player/state_machine.h"
 #include "../game_tree.h"
