@@ -361,6 +361,17 @@ TEST_P(Pictures, NoGreenAndThePlayerDrawn) {
             }
             build_level();
             if (run.way == Way::PLAY_TEST) {
+                // The level being made, in every theme by day and by night, then played.
+                for (int time : {0, 1}) {
+                    editor()->time_selected(time);
+                    for (size_t t = 0; t < kestrin::Level::THEME_IDXS().size(); ++t) {
+                        editor()->theme_selected(int(t));
+                        check_frames(what + " in " + kestrin::Level::THEME_IDXS()[t] + (time ? " by night" : " by day"),
+                                     {frame + 2}, false, frame);
+                    }
+                }
+                editor()->time_selected(0);
+                editor()->theme_selected(0);
                 editor()->play_level();
                 check_frames(what, {frame + 2, frame + 30}, true, frame);
                 break;
