@@ -39,8 +39,9 @@ function(kestrin_link_modules target)
 endfunction()
 
 # kestrin_test(NAME SOURCES... MODULES ...) adds one GoogleTest executable run by CTest.
+# DISCOVER_PROPERTIES are test properties given to every test found in the program.
 function(kestrin_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;MODULES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;MODULES;LIBS;DISCOVER_PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE kestrin_options GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   kestrin_link_modules(${name} ${T_MODULES})
@@ -53,7 +54,11 @@ function(kestrin_test name)
   if(TARGET content)
     add_dependencies(${name} content)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(T_DISCOVER_PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${T_DISCOVER_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # kestrin_bench(NAME SOURCES... MODULES ...) adds one Google Benchmark program (not run by CTest).

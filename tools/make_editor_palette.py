@@ -99,8 +99,18 @@ def find_node(node, name):
     return None
 
 
+def resolver_of(root, target):
+    """Properties of the root's child resolver that feeds the root's child `target`, or None."""
+    for c in root.get("children", []):
+        props = c.get("properties", {})
+        if c.get("type") == "ResourceSetterNew" and props.get("node_to_affect") == "../" + target:
+            return {**props, "__name": c["name"]}
+    return None
+
+
 def sprite_of(path):
-    """(properties, type, resources) of the entity's sprite node, overrides of inherited scenes applied."""
+    """(properties, type, resources) of the entity's sprite node, overrides of inherited scenes applied.
+    A sprite fed by a resolver carries the resolver's properties under "__resolver"."""
     doc = load_scene(path)
     root = doc["root"]
     resources = dict(doc.get("resources", {}))
@@ -111,12 +121,40 @@ def sprite_of(path):
             over = root.get("override", {}).get(name)
             if over and props is not None and props.get("__name") == name:
                 props = {**props, **over.get("properties", {})}
+        resolver = props.get("__resolver") if props else None
+        if resolver:
+            over = root.get("override", {}).get(resolver["__name"])
+            if over:
+                props = {**props, "__resolver": {**resolver, **over.get("properties", {})}}
         return props, kind, resources
     for name in SPRITE_NODES:
         n = find_node(root, name)
         if n and n.get("type") in ("Sprite2D", "AnimatedSprite2D", "NinePatchRect"):
-            return {**n.get("properties", {}), "__name": name}, n["type"], resources
+            props = {**n.get("properties", {}), "__name": name}
+            resolver = resolver_of(root, name)
+            if resolver:
+                props["__resolver"] = resolver
+            return props, n["type"], resources
     return None, None, resources
+
+
+def doc_animations(doc_path):
+    """The animation set of an asset description document (its own, else its default leaf's)."""
+    doc = json.loads((DATA / doc_path).read_text())
+    if "animations" in doc:
+        return doc["animations"]
+    leaf = doc.get("variations", {}).get("default", {})
+    return leaf.get("animations", {})
+
+
+def first_frame(animations, want):
+    """First frame of the wanted animation of {name: {"frames": ...}}, else of the first shown one."""
+    if want in animations and animations[want]["frames"]:
+        return list(animations[want]["frames"][0])
+    for name, anim in animations.items():
+        if anim["frames"] and name not in ("Hide", "Hidden", "RESET"):
+            return list(anim["frames"][0])
+    return None
 
 
 def atlas_of(tex, resources):
@@ -138,6 +176,20 @@ def icon_of(name, path):
     props, kind, resources = sprite_of(path)
     if props is None:
         raise SystemExit(f"{path}: no sprite to take an icon from; give it a marker in content/ui/EditorIcons.px")
+    resolver = props.get("__resolver")
+    if resolver:
+        # The sprite's picture comes through the packs: so does the icon, from the same document
+        # (its frames are in the document's own picture, after the "rect" of the chosen look).
+        doc = resolver["resource_json"]["$res"]
+        if kind == "AnimatedSprite2D":
+            want = props.get("animation", "default") if ANIMATION.get(name, "") == "" else ANIMATION[name]
+            region = first_frame(doc_animations(doc), want)
+        else:
+            region = list(props["region_rect"]) if props.get("region_enabled") and "region_rect" in props else None
+        region = region or REGION.get(name)
+        if region is None:
+            raise SystemExit(f"{path}: its sprite shows a whole picture; give the icon's part in REGION")
+        return {"doc": doc, "region": region, "forced": resolver.get("force_properties")}
     if kind == "AnimatedSprite2D":
         frames = resources[props["sprite_frames"]["$sub"]]["properties"]["animations"]
         want = props.get("animation", "default") if ANIMATION.get(name, "") == "" else ANIMATION[name]
@@ -165,6 +217,9 @@ def wing_of(path):
     wing = find_node(doc["root"], "Wing")
     if not wing or not wing.get("properties", {}).get("visible", True):
         return None
+    resolver = resolver_of(doc["root"], "Wing")
+    if resolver:
+        return {"doc": resolver["resource_json"]["$res"]}, first_frame(doc_animations(resolver["resource_json"]["$res"]), "")
     frames = doc["resources"][wing["properties"]["sprite_frames"]["$sub"]]["properties"]["animations"]
     return atlas_of(frames[0]["frames"][0]["texture"], doc["resources"])
 
@@ -178,18 +233,26 @@ def entry(name, scene, offset, icon):
     props = {"tile_name": readable(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
              "tile_offset": offset, "icon_region_override": region}
     children = [{"name": "Icon", "type": "Sprite2D", "properties": icon_props}]
-    wing = None if "doc" in icon else wing_of(scene)
-    if wing:
-        # Winged kinds carry their wing over the body's shoulder, so they read apart from the walker.
-        props["secondary_icon_texture"], props["secondary_icon_region_override"] = wing
-        children.append({"name": "SecondaryIcon", "type": "Sprite2D",
-                         "properties": {**icon_props, "position": [14, 6]}})
+    def resolver(name, target, doc, forced=None):
+        rp = {"node_to_affect": target, "property_name": "texture", "mode": 1, "resource_json": {"$res": doc}}
+        if forced:
+            rp["force_properties"] = forced
+        return {"name": name, "type": "ResourceSetterNew", "properties": rp}
+
     if "doc" in icon:
-        children.append({"name": "IconResolver", "type": "ResourceSetterNew", "properties": {
-            "node_to_affect": "../Icon", "property_name": "texture", "mode": 1,
-            "resource_json": {"$res": icon["doc"]}}})
+        children.append(resolver("IconResolver", "../Icon", icon["doc"], icon.get("forced")))
     else:
         props["icon_texture"] = icon["texture"]
+    wing = None if icon.get("doc") == TERRAIN_DOC else wing_of(scene)
+    if wing:
+        # Winged kinds carry their wing over the body's shoulder, so they read apart from the walker.
+        picture, props["secondary_icon_region_override"] = wing
+        children.append({"name": "SecondaryIcon", "type": "Sprite2D",
+                         "properties": {**icon_props, "position": [14, 6]}})
+        if isinstance(picture, dict):
+            children.append(resolver("SecondaryIconResolver", "../SecondaryIcon", picture["doc"]))
+        else:
+            props["secondary_icon_texture"] = picture
     children += [
         {"name": "Button", "type": "Button", "properties": {"anchor_right": 1, "anchor_bottom": 1, "flat": True}},
         {"name": "NamePanel", "type": "ColorRect", "properties": {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-# Writes the pickers' pixel-art sources (.px) from a few drawing rules, so the cells stay
-# consistent: theme icons (32x32 per theme, day and night sheets), level icons (56x32 cells,
+# Writes the pickers' and menus' pixel-art sources (.px) from a few drawing rules, so the cells
+# stay consistent: theme icons (32x32 per theme, day and night sheets), level icons (56x32 cells,
 # day and night sheets, and the locked icon), the number strip (12x12 per digit, one row per
-# theme colour), medals (8x8), world badges (10x10) and the flag/axe figures (8x8).
+# theme colour), medals (8x8), world badges (10x10), the flag/axe figures (8x8), the achievement
+# icons (32x32) and the custom-level entries' campaign badges (42x16) and stars (8x8).
 # Run it from this folder after changing a rule; the .px files it writes are committed.
 import os
 
@@ -272,3 +273,104 @@ fig.rect(9, 0, 5, 3, 's')
 fig.set(9, 0, '.')
 fig.set(13, 0, '.')
 fig.save('RunFigures.px', 'Figures of the best-time rows, 8x8: the flag of levels 1-3, the axe of level 4.')
+
+# ----- Achievement icons ----------------------------------------------------------------------
+# 32x32 cells, four columns and eight rows, in the cells of ICON_RECTS: one column per campaign
+# (first, extra worlds, quest; the fourth column holds the night campaign and the odd ones),
+# one row per kind of deed. Each icon is a framed tile in the column's colour with the deed's
+# mark in the middle; the locked icon is a grey tile with a padlock.
+GLYPHS = {
+    'flag': ["1.......", "1111....", "11111...", "1111....", "1.......", "1.......", "1.......", "1......."],
+    'coin': ["..1111..", ".111111.", "11.11.11", "11.11.11", "11.11.11", "11.11.11", ".111111.", "..1111.."],
+    'ghost': ["..1111..", ".111111.", "11.11.11", "11111111", "11111111", "11111111", "11111111", "1.11.11."],
+    'medal': ["11....11", ".11..11.", "..1111..", ".111111.", "11111111", "11111111", ".111111.", "..1111.."],
+    'clock': ["..1111..", ".1..1.1.", "1...1..1", "1...111.", "1......1", "1......1", ".1....1.", "..1111.."],
+    'bang': ["...11...", "...11...", "...11...", "...11...", "...11...", "........", "...11...", "...11..."],
+    'nine': [".111111.", "11....11", "11....11", ".1111111", "......11", "......11", "11....11", ".111111."],
+    'lock': ["..1111..", ".11..11.", ".1....1.", "11111111", "111..111", "111..111", "11111111", "11111111"],
+    'crown': ["1..11..1", "11.11.11", "11111111", "11111111", ".111111.", ".111111.", "11111111", "11111111"],
+}
+COLUMN_INK = [('R', 'r'), ('D', 'a'), ('G', 'h'), ('P', 'i')]  # tile shade and tile colour
+ROW_MARK = [('flag', 'w'), ('coin', 'e'), ('ghost', 'w'), ('ghost', 'e'), ('medal', 'o'), ('medal', 's'),
+            ('medal', 'e'), ('clock', 'w')]
+SPECIAL = {(3, 1): ('bang', 'e'), (3, 2): ('nine', 'e'), (3, 3): ('lock', 's'), (3, 4): ('crown', 'e')}
+
+
+def icon_tile(p, cx, cy, shade, colour, glyph, ink):
+    ox, oy = 32 * cx, 32 * cy
+    p.rect(ox + 2, oy + 2, 28, 28, colour)
+    p.frame(ox + 2, oy + 2, 28, 28, 'k')
+    p.frame(ox + 3, oy + 3, 26, 26, shade)
+    for gy, bits in enumerate(GLYPHS[glyph]):
+        for gx, bit in enumerate(bits):
+            if bit == '1':
+                p.rect(ox + 8 + 2 * gx + 1, oy + 8 + 2 * gy + 1, 2, 2, 'k')
+    for gy, bits in enumerate(GLYPHS[glyph]):
+        for gx, bit in enumerate(bits):
+            if bit == '1':
+                p.rect(ox + 8 + 2 * gx, oy + 8 + 2 * gy, 2, 2, ink)
+
+
+achievements = Pic(128, 256)
+for row, (glyph, ink) in enumerate(ROW_MARK):
+    for col in range(3):
+        icon_tile(achievements, col, row, *COLUMN_INK[col], glyph, ink)
+icon_tile(achievements, 3, 0, *COLUMN_INK[3], 'flag', 'w')
+for (col, row), (glyph, ink) in SPECIAL.items():
+    shade, colour = ('c', 'g') if glyph == 'lock' else COLUMN_INK[3]
+    icon_tile(achievements, col, row, shade, colour, glyph, ink)
+achievements.save('AchievementIcons.px', 'Achievement icons, 32x32 cells in the order of ICON_RECTS: a column per campaign,\n'
+                  'a row per deed (clear, challenge, race, gold race, bronze, silver, gold, run); the fourth\n'
+                  'column holds the night campaign, the prank, world 9, the locked icon and the completionist.')
+
+# ----- Custom-level entries: campaign badges and stars ----------------------------------------
+LETTERS = {
+    'K': ["101", "101", "110", "101", "101"], 'T': ["111", "010", "010", "010", "010"],
+    'R': ["110", "101", "110", "101", "101"], 'V': ["101", "101", "101", "101", "010"],
+    'X': ["101", "101", "010", "101", "101"], 'Q': ["010", "101", "101", "110", "011"],
+    '1': FONT['1'],
+}
+# 42x16 badges at x 0: y 0 the first campaign, y 16 the extra-worlds one, y 32 the quest.
+campaign_badges = Pic(42, 48)
+for k, (text, (shade, colour)) in enumerate([('KTR1', COLUMN_INK[0]), ('KTRVX', COLUMN_INK[1]),
+                                            ('KTRQ', COLUMN_INK[2])]):
+    oy = 16 * k
+    campaign_badges.rect(1, oy + 2, 40, 12, colour)
+    campaign_badges.frame(1, oy + 2, 40, 12, 'k')
+    campaign_badges.frame(2, oy + 3, 38, 10, shade)
+    left = (42 - (4 * len(text) - 1)) // 2
+    for i, ch in enumerate(text):
+        for gy, bits in enumerate(LETTERS[ch]):
+            for gx, bit in enumerate(bits):
+                if bit == '1':
+                    campaign_badges.set(left + 4 * i + gx + 1, oy + 6 + gy + 1, 'k')
+                    campaign_badges.set(left + 4 * i + gx, oy + 6 + gy, 'w')
+campaign_badges.save('CampaignBadges.px', "Campaign badges of the custom levels, 42x16 at x 0: the first campaign's at y 0,\n"
+                     "the extra-worlds one's at y 16, the quest's at y 32.")
+
+STAR = ["...11...", "...11...", "11111111", ".111111.", "..1111..", ".111111.", ".11..11.", "11....11"]
+
+
+def star(p, ox, fill, edge, half=False):
+    for y, bits in enumerate(STAR):
+        for x, bit in enumerate(bits):
+            if bit != '1':
+                continue
+            outline = y in (0, 7) or x in (0, 7) or bits[x - 1] != '1' or bits[x + 1] != '1'
+            p.set(ox + x, y, edge if outline else (fill if not half or x < 4 else 'c'))
+
+
+# Difficulty stars, 8x8 at x 0, 8, 16, 24 (a look per difficulty, easy to hardest) and the empty
+# star at x 32.
+difficulty = Pic(40, 8)
+for k, (edge, fill) in enumerate([('G', 'j'), ('Y', 'e'), ('O', 'p'), ('R', 'q')]):
+    star(difficulty, 8 * k, fill, edge)
+star(difficulty, 32, '.', 'g')
+difficulty.save('DifficultyStars.px', 'Difficulty stars, 8x8: the looks of x 0, 8, 16, 24 (easy to hardest) and the empty star at x 32.')
+
+# Rating stars, 8x8: full at x 0, half at x 8, empty at x 16.
+rating = Pic(24, 8)
+star(rating, 0, 'e', 'Y')
+star(rating, 8, 'e', 'Y', half=True)
+star(rating, 16, '.', 'g')
+rating.save('RatingStars.px', 'Rating stars of the online levels, 8x8: full at x 0, half at x 8, empty at x 16.')

@@ -20,6 +20,7 @@
 #include "engine/platform/os.h"
 #include "core/startup.h"
 #include "assets/rom_verifier.h"
+#include "assets/sheet_routing.h"
 #include "core/settings.h"
 #include "core/settings_appliers.h"
 #include "engine/input/sdl_input.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
 
     if (opt.validate_scenes) {
         auto errors = eng::validate_scenes("");
+        for (auto& e : kestrin::unrouted_sheets("Scenes")) errors.push_back(std::move(e));
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
         std::printf("%s\n", errors.empty() ? "scenes: all valid" : "scenes: errors found");
         return errors.empty() ? 0 : 1;

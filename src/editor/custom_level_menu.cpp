@@ -16,8 +16,10 @@
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
+#include "engine/io/resource_loader.h"
 #include "engine/io/texture.h"
 #include "engine/platform/os.h"
+#include "engine/render/atlas_texture.h"
 #include "engine/platform/trash.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/button.h"
@@ -202,21 +204,30 @@ void CustomLevelContainer::update_visuals() {
     if (icon) {
         const eng::Vector2i cell = theme_cell(level_theme);
         icon->set_meta("icon_sheet", eng::Variant(level_time == 1 ? "night" : "day"));
-        set_if(icon, "region_rect", eng::Rect2(float(cell.x), float(cell.y), 32, 32));
+        show_cell(icon, ICON_TEXTURES[level_time == 1 ? 1 : 0], eng::Rect2(float(cell.x), float(cell.y), 32, 32));
         icon->set_meta("icon_cell", eng::Variant(cell));
     }
     set_if(child(this, "LevelName"), "text", shown_name());
     set_if(child(this, "LevelAuthor"), "text", shown_author());
     if (eng::Node* badge = child(this, "CampaignIcon"))
-        set_if(badge, "region_rect", eng::Rect2(0, float(campaign_badge_y(game_style)), 42, 16));
+        show_cell(badge, CAMPAIGN_BADGES, eng::Rect2(0, float(campaign_badge_y(game_style)), 42, 16));
     if (eng::Node* stars = child(this, "DifficultyStars")) {
         int i = 0;
         for (eng::Node* star : stars->get_children()) {
             const int x = star_region_x(i++, difficulty);
             star->set_meta("star_x", eng::Variant(x));
-            set_if(star, "region_rect", eng::Rect2(float(x), 0, 8, 8));
+            show_cell(star, DIFFICULTY_STARS, eng::Rect2(float(x), 0, 8, 8));
         }
     }
+}
+
+void CustomLevelContainer::show_cell(eng::Node* picture, const std::string& sheet_path, const eng::Rect2& cell) {
+    auto* rect = dynamic_cast<eng::TextureRect*>(picture);
+    if (!rect) return;
+    eng::Ref<eng::Texture2D> sheet;
+    if (eng::ResourceLoader::exists(sheet_path)) sheet = eng::ResourceLoader::load_as<eng::Texture2D>(sheet_path);
+    if (auto from_pack = std::dynamic_pointer_cast<eng::Texture2D>(ResourceSetter::get_resource(sheet))) sheet = from_pack;
+    rect->set_texture(sheet ? eng::Ref<eng::Texture2D>(std::make_shared<eng::AtlasTexture>(sheet, cell)) : nullptr);
 }
 
 void CustomLevelContainer::_process(double) {

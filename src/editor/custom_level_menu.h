@@ -52,6 +52,15 @@ public:
     // x of star `star` on the star sheet for a level of difficulty `d` (32: an empty star).
     static int star_region_x(int star, int difficulty);
 
+    // The theme icon sheets by day and by night, the campaign badges and the difficulty stars.
+    static constexpr std::array<const char*, 2> ICON_TEXTURES{"Assets/Sprites/UI/DayThemeIcons.png",
+                                                              "Assets/Sprites/UI/NightThemeIcons.png"};
+    static constexpr const char* CAMPAIGN_BADGES = "Assets/Sprites/UI/CampaignBadges.png";
+    static constexpr const char* DIFFICULTY_STARS = "Assets/Sprites/UI/DifficultyStars.png";
+    // Shows one cell of a packaged sheet, taken through the packs, in a picture node (a
+    // TextureRect); a sheet that is not there leaves the picture empty.
+    static void show_cell(eng::Node* picture, const std::string& sheet, const eng::Rect2& cell);
+
     // Fills the entry from a level file's text (the same rules as the list). False, with
     // load_error set, when the text is no level document.
     bool read_from(const std::string& path, bool downloaded);

@@ -319,7 +319,7 @@ void OnlineLevelContainer::setup_visuals() {
         for (eng::Node* star : stars->get_children()) {
             const int x = CustomLevelContainer::star_region_x(i++, difficulty_star_index(difficulty));
             star->set_meta("star_x", eng::Variant(x));
-            set_if(star, "region_rect", eng::Rect2(float(x), 0, 8, 8));
+            CustomLevelContainer::show_cell(star, CustomLevelContainer::DIFFICULTY_STARS, eng::Rect2(float(x), 0, 8, 8));
         }
     }
     if (eng::Node* stars = part(this, "RatingStars")) {
@@ -327,7 +327,7 @@ void OnlineLevelContainer::setup_visuals() {
         for (eng::Node* star : stars->get_children()) {
             const int x = rating_star_x(i++, ratings);
             star->set_meta("star_x", eng::Variant(x));
-            set_if(star, "region_rect", eng::Rect2(float(x), 0, 8, 8));
+            CustomLevelContainer::show_cell(star, RATING_STARS, eng::Rect2(float(x), 0, 8, 8));
         }
     }
     if (auto it = cached_thumbnails.find(level_id); it != cached_thumbnails.end()) {

@@ -97,6 +97,8 @@ public:
     std::vector<double> ratings;
     std::string difficulty = "Easy";
     bool featured = false;
+    // The rating stars: full at x 0, half at x 8, empty at x 16.
+    static constexpr const char* RATING_STARS = "Assets/Sprites/UI/RatingStars.png";
     // Thumbnails by level id, kept for the rest of the run (at most kMaxCachedThumbnails).
     static inline std::map<std::string, eng::Ref<eng::Texture2D>> cached_thumbnails;
     static void cache_thumbnail(const std::string& id, const eng::Ref<eng::Texture2D>& picture);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/resource_setter.h"
 #include "core/global.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -179,7 +180,11 @@ static void set_label(Node* owner, const char* path, const std::string& text) {
 
 static void set_icon(Node* owner, const char* path, const Ref<Texture2D>& sheet, Vector2i cell) {
     auto* icon = dynamic_cast<TextureRect*>(owner->get_node_or_null(NodePath(path)));
-    if (icon && sheet) icon->set_texture(std::make_shared<AtlasTexture>(sheet, AchievementMenu::icon_region(cell)));
+    if (!icon || !sheet) return;
+    // The sheet follows the packs, like every picture of the game.
+    Ref<Texture2D> shown = sheet;
+    if (auto from_pack = std::dynamic_pointer_cast<Texture2D>(ResourceSetter::get_resource(sheet))) shown = from_pack;
+    icon->set_texture(std::make_shared<AtlasTexture>(shown, AchievementMenu::icon_region(cell)));
 }
 
 void AchievementContainer::setup_visuals() {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "assets/pack_loaders.h"
+#include "assets/pack_paths.h"
+#include "assets/resource_setter.h"
 #include "assets/resource_setter_new.h"
 #include "core/audio_manager.h"
 #include "core/on_screen_controls.h"
@@ -13,6 +16,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/input/input.h"
+#include "engine/io/files.h"
 #include "engine/io/resource_loader.h"
 #include "engine/render/atlas_texture.h"
 #include "engine/ui/picture_rects.h"
@@ -187,17 +191,34 @@ Task LevelTransition::take_input_later() {
     can_transition = true;
 }
 
-// The card's figure is the first player's character, standing small.
-static void show_character(Node* sprite) {
-    auto* rect = dynamic_cast<TextureRect*>(sprite);
+// The first player's character standing small, on the card and in the pipe cut-scenes. Its
+// sheet comes through the packs like every other picture: the packaged one is only a template.
+static void show_character(Node* figure) {
     Global* g = Global::get();
-    if (!rect || !g || !ResourceSetterNew::character_id) return;
-    std::string id = ResourceSetterNew::character_id(g->get_player_characters()[0]);
-    if (id.empty()) return;
-    std::string path = "Assets/Sprites/Players/" + id + "/Small.png";
-    if (!ResourceLoader::exists(path)) return;  // a character without a packaged picture keeps the default
-    auto sheet = ResourceLoader::load_as<Texture2D>(path);
-    if (sheet) rect->set_texture(std::make_shared<AtlasTexture>(sheet, Rect2(0, 0, 16, 16)));
+    if (!figure || !g) return;
+    const int index = g->get_player_characters()[0];
+    std::string id = ResourceSetterNew::character_id ? ResourceSetterNew::character_id(index) : std::string();
+    if (id.empty()) id = "Ferrow";
+    std::string sheet_path;
+    if (index < 4)
+        sheet_path = "Assets/Sprites/Players/" + id + "/Small.png";
+    else if (id.find_first_of("/\\") == std::string::npos && id != "." && id != "..")
+        sheet_path = fs::join_inside(fs::user_path("custom_characters"), id + "/Small.png");
+    if (sheet_path.empty()) return;
+    const std::string found = ResourceSetter::get_pure_resource_path(sheet_path);
+    Ref<Texture2D> sheet;
+    if (packs::is_user_path(found))
+        sheet = packs::decode_texture_file(found);
+    else if (ResourceLoader::exists(found))
+        sheet = ResourceLoader::load_as<Texture2D>(found);
+    if (!sheet) return;  // a character without a picture keeps what the scene shows
+    if (figure->has_property("region_rect")) {
+        figure->set("texture", Variant(sheet));
+        figure->set("region_enabled", true);
+        figure->set("region_rect", Rect2(0, 0, 16, 16));
+    } else {
+        figure->set("texture", Variant(Ref<Texture2D>(std::make_shared<AtlasTexture>(sheet, Rect2(0, 0, 16, 16)))));
+    }
 }
 
 void LevelTransition::fill_texts() {
@@ -305,6 +326,7 @@ void PipeCutscene::_ready() {
     if (g) g->current_level = nullptr;
     seen_cutscene = true;
     first_load = true;
+    show_character(get_node_or_null(NodePath("Player1")));
     if (auto* music = dynamic_cast<AudioStreamPlayer*>(get_node_or_null(NodePath("Music")))) music->play();
 }
 

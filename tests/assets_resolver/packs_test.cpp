@@ -4,7 +4,10 @@
 #include "engine/audio/audio_stream_wav.h"
 #include "engine/io/wav_writer.h"
 #include "engine/render/atlas_texture.h"
+#include "engine/render/sprite2d.h"
 #include "resolver_fixture.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -145,6 +148,27 @@ TEST_F(ResolverFixture, GetterReplacesWavAndMp3ButNotOgg) {
     ResourceGetter g2;
     EXPECT_EQ(g2.get_resource(kick), kick);
     EXPECT_EQ(ResourceSetter::get_override_resource(kick, "A"), kick);
+}
+
+// A user folder named relative to the working folder (as on the command line) still tells pack
+// files from packaged ones: the folder is made absolute once, when it is set.
+TEST_F(ResolverFixture, RelativeUserFolderStillReachesThePacks) {
+    packaged("Assets/Test/Block.json", R"({"variations": {"source": "Block.png"}})");
+    packaged("Assets/Test/Block.png", png(WHITE));
+    in_pack("A", "Test/Block.png", png(RED));
+    const std::string absolute = h.user_dir();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::path user(absolute);
+    std::filesystem::current_path(user.parent_path());
+    eng::fs::set_user_dir(user.filename().string() + "/./");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(eng::fs::user_dir(), absolute);
+    EXPECT_EQ(eng::fs::user_path("settings.cfg"), absolute + "/settings.cfg");
+
+    enable({"A", "BaseAssets"});
+    eng::Sprite2D* target = nullptr;
+    resolver("Assets/Test/Block.json", kestrin::ResourceSetterNew::TEXTURE, "texture", &target);
+    EXPECT_EQ(colour_of(target->get_texture()), RED);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "editor_fixture.h"
 #include "engine/io/files.h"
 #include "engine/ui/button.h"
+#include "engine/ui/picture_rects.h"
 #include "level/level_transition.h"
 #include "../game_tree.h"
 
@@ -94,6 +95,21 @@ TEST_F(CustomLevels, TheListDescribesEveryLevelFileAndMarksTheBrokenOnes) {
     auto* stars = dunes->find_child("DifficultyStars", true, false);
     ASSERT_NE(stars, nullptr);
     for (eng::Node* star : stars->get_children()) EXPECT_EQ(star->get_meta("star_x").as_int(), 24);
+    // The theme icon, the badge and the stars are cells of their sheets, drawn.
+    auto cell_of = [&](eng::Node* n) -> std::pair<eng::Rect2i, uint32_t> {
+        auto* rect = dynamic_cast<eng::TextureRect*>(n);
+        if (!rect || !rect->get_texture()) return {};
+        const auto& t = rect->get_texture();
+        const eng::Rect2i r = t->get_region();
+        return {r, t->get_image().get(r.position.x + r.size.x / 2, r.position.y + r.size.y / 2)};
+    };
+    const auto icon = cell_of(dunes->find_child("LevelIcon", true, false));
+    const auto badge = cell_of(dunes->find_child("CampaignIcon", true, false));
+    const auto star = cell_of(stars->get_child(0));
+    EXPECT_EQ(icon.first, eng::Rect2i(64, 0, 32, 32));
+    EXPECT_EQ(badge.first, eng::Rect2i(0, 0, 42, 16));
+    EXPECT_EQ(star.first, eng::Rect2i(24, 0, 8, 8));
+    for (uint32_t middle : {icon.second, badge.second, star.second}) EXPECT_NE(middle >> 24, 0u) << "an empty cell";
 
     CustomLevelContainer* nameless = entry_named("");
     ASSERT_NE(nameless, nullptr);

@@ -1,4 +1,5 @@
 #include "block_fixture.h"
+#include "engine/render/sprite2d.h"
 
 using namespace eng;
 
@@ -64,6 +65,10 @@ TEST_F(BlockDispense, HitsDuringTheWaitAreDroppedAndTheLastItemEmptiesTheBlock) 
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]->get_name(), "EmptyBlock");
     EXPECT_EQ(bodies[0]->get_position(), Vector2(40, -40));
+    // The used block shows its own cell of the terrain sheet, not the question mark's.
+    auto* used_look = dynamic_cast<Sprite2D*>(bodies[0]->get_node_or_null(NodePath("Visuals")));
+    ASSERT_NE(used_look, nullptr);
+    EXPECT_EQ(used_look->region_rect, Rect2(80, 0, 16, 16));
     // Without the metadata a thing keeps the default launch speed and spawn point.
     EXPECT_EQ(all<TestItem>()[0]->velocity, Vector2(0, -150));
 }

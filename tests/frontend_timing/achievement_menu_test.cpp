@@ -1,5 +1,8 @@
+#include "assets/resource_setter.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/io/files.h"
+#include "engine/io/image_codec.h"
 #include "engine/io/translation.h"
 #include "engine/render/animation_player.h"
 #include "engine/scene/packed_scene.h"
@@ -122,6 +125,42 @@ TEST_F(AchievementTest, RowsShowNameIconAndProgressByLockState) {
     EXPECT_TRUE(locked->get_node(NodePath("%TitleScroll"))->get("is_focused").as_bool());
     EXPECT_FALSE(shown(open, "%Cursor"));
     EXPECT_FALSE(open->get_node(NodePath("%TitleScroll"))->get("is_focused").as_bool());
+}
+
+// Row icons are cells of the icon sheet, and a pack's sheet replaces the packaged one.
+TEST_F(AchievementTest, RowIconsAreCellsOfTheSheetThroughThePacks) {
+    global->achievements = std::string(28, '0');
+    global->achievements[Global::KTRVX_WISPEL] = '1';
+    auto icon_of = [](AchievementContainer* row) {
+        auto* rect = dynamic_cast<TextureRect*>(row->get_node(NodePath("%Icon")));
+        return rect ? rect->get_texture() : nullptr;
+    };
+    AchievementMenu* menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    auto rows = rows_of(menu);
+    auto open = icon_of(rows[Global::KTRVX_WISPEL]), locked = icon_of(rows[Global::KTR1_CLEAR]);
+    ASSERT_TRUE(open && locked);
+    EXPECT_EQ(open->get_region(), Rect2i(32, 64, 32, 32));
+    EXPECT_EQ(locked->get_region(), Rect2i(96, 96, 32, 32));
+    EXPECT_GE(open->get_image().width, 128);
+    EXPECT_GE(open->get_image().height, 256);
+    // Each cell is drawn: something opaque in its middle, and the two cells differ there.
+    auto middle = [](const Ref<Texture2D>& t) {
+        return t->get_image().get(t->get_region().position.x + 16, t->get_region().position.y + 16);
+    };
+    EXPECT_NE(middle(open) >> 24, 0u);
+    EXPECT_NE(middle(open), middle(locked));
+    menu->free();
+
+    const uint32_t red = Image::rgba(0xFF, 0, 0);
+    ASSERT_TRUE(fs::make_dirs(h.user_dir() + "/resource_packs/BaseAssets/Sprites/UI"));
+    ASSERT_TRUE(fs::write_file_atomic(h.user_dir() + "/resource_packs/BaseAssets/Sprites/UI/AchievementIcons.png",
+                                      encode_png(Image(128, 256, red))));
+    kestrin::ResourceSetter::cache.clear();
+    menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(middle(icon_of(rows_of(menu)[Global::KTRVX_WISPEL])), red);
+    menu->free();
 }
 
 TEST(AchievementAnnouncement, OnlyUnlocksSinceLastSeenAreNew) {

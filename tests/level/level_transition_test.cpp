@@ -1,5 +1,6 @@
 #include "core/on_screen_controls.h"
 #include "core/settings.h"
+#include "engine/io/image_codec.h"
 #include "engine/render/atlas_texture.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
@@ -7,6 +8,7 @@
 #include "flow_fixture.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
+#include "player/character_folder.h"
 
 using namespace eng;
 
@@ -159,6 +161,36 @@ TEST_F(Card, ReadyResetsTheLevelStateMarksTheLevelAndSaves) {
         EXPECT_FALSE(global->death_load);
         EXPECT_TRUE(OnScreenControls::get()->should_show);
     }
+}
+
+// The figure is the chosen character's picture as the packs give it: the base pack's for a
+// built-in character (the packaged sheet is only a template), the character's own for a custom one.
+TEST_F(Card, TheFigureIsTheChosenCharacterFromThePacks) {
+    const uint32_t red = Image::rgba(0xFF, 0, 0), blue = Image::rgba(0, 0, 0xFF);
+    auto put = [&](const std::string& dir, const std::string& file, const std::string& bytes) {
+        ASSERT_TRUE(fs::make_dirs(dir));
+        ASSERT_TRUE(fs::write_file_atomic(dir + "/" + file, bytes));
+    };
+    put(h.user_dir() + "/resource_packs/BaseAssets/Sprites/Players/Yarrel", "Small.png", encode_png(Image(32, 16, red)));
+    put(h.user_dir() + "/custom_characters/Mole", "Small.png", encode_png(Image(32, 16, blue)));
+    put(h.user_dir() + "/custom_characters/Mole", "CharacterInfo.json", R"({"Name": "Mole"})");
+    ResourceSetterNew::character_id = CharacterFolder::id_at;  // as the first player sets it
+    const struct {
+        int character;
+        uint32_t colour;
+    } cases[] = {{1, red}, {4, blue}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.character);
+        global->set_player_characters({c.character, 0, 0, 0});
+        LevelTransition* card = open_card();
+        ASSERT_NE(card, nullptr);
+        auto* figure = card->get_node_as<TextureRect>(NodePath("Sprite"));
+        ASSERT_TRUE(figure && figure->get_texture());
+        EXPECT_EQ(figure->get_texture()->get_region(), Rect2i(0, 0, 16, 16));
+        EXPECT_EQ(figure->get_texture()->get_image().get(0, 0), c.colour);
+        card->free();
+    }
+    global->set_player_characters({0, 0, 0, 0});
 }
 
 // A confirm in the first 0.1 s is dropped; the next one opens the level the card was given.

@@ -65,7 +65,18 @@ std::optional<std::string> read_packaged(const std::string& packaged_path) {
 }
 
 void set_user_dir(const std::string& dir) {
-    user_root() = dir;
+    // Kept absolute: pack lookups tell user files from packaged ones by this prefix, and a
+    // relative one would never match the absolute paths they build.
+    if (dir.empty()) {
+        user_root().clear();
+        return;
+    }
+    std::error_code ec;
+    stdfs::path full = stdfs::absolute(dir, ec);
+    if (ec) full = dir;
+    std::string text = full.lexically_normal().generic_string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    user_root() = text;
 }
 const std::string& user_dir() {
     return user_root();

@@ -695,7 +695,7 @@ const bool registered_loader = [] {
 }();
 }  // namespace
 
-std::vector<std::string> validate_scenes(const std::string& packaged_folder) {
+std::vector<std::string> list_packaged_scenes(const std::string& packaged_folder) {
     namespace stdfs = std::filesystem;
     std::vector<std::string> files;
     for (const auto& root : fs::packaged_roots()) {
@@ -711,6 +711,11 @@ std::vector<std::string> validate_scenes(const std::string& packaged_folder) {
     }
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+std::vector<std::string> validate_scenes(const std::string& packaged_folder) {
+    const std::vector<std::string> files = list_packaged_scenes(packaged_folder);
     std::vector<std::string> errors;
     for (const auto& f : files) {
         auto text = fs::read_packaged(f);

@@ -77,6 +77,9 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// Packaged paths of every scene file below a packaged folder ("" for the whole tree), over all
+// packaged roots, sorted and each once.
+std::vector<std::string> list_packaged_scenes(const std::string& packaged_folder = "Scenes");
 // Loads every scene file below a packaged folder and returns the errors found (empty: all good).
 std::vector<std::string> validate_scenes(const std::string& packaged_folder = "Scenes");
 
