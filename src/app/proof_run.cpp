@@ -68,7 +68,9 @@ void ProofRun::watch_level() {
     Global* g = Global::get();
     if (!level || !g) return;
     scene_ = level->scene_path();
-    if (auto dot = scene_.find(".scene.json"); dot != std::string::npos) scene_.erase(dot);
+    // Named as --scene names it: the packaged path without the file's extension.
+    size_t base = scene_.find_last_of('/');
+    if (auto dot = scene_.find('.', base == std::string::npos ? 0 : base); dot != std::string::npos) scene_.erase(dot);
     label_ = std::string(challenge ? "challenge " : "proof ") + scene_;
     side_room_ = g->current_room == Global::BONUS_ROOM || g->current_room == Global::COIN_HEAVEN;
     coin_heaven_ = g->current_room == Global::COIN_HEAVEN;
