@@ -2,6 +2,7 @@
 #include "engine/io/image_codec.h"
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
+#include "entities/enemy_detection.h"
 #include "level/end_flagpole.h"
 #include "player_fixture.h"
 
@@ -146,6 +147,49 @@ TEST_F(LevelLayers, BackgroundDrawsBehindTheBlocks) {
         EXPECT_LT(bg->get_node_as<Node2D>(NodePath("SkyLayer"))->get_effective_z_index(),
                   visuals->get_effective_z_index());
     }
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelDeath = PlayerWorld;
+
+// Killed by a walking enemy, the player rises and falls back through it during the death pause;
+// the frozen enemy must not take that for a stomp.
+TEST_F(LevelDeath, ThePlayerKilledByAnEnemyNeverStompsItWhileDying) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    global->current_game_mode = Global::CAMPAIGN;
+    global->lives = 3;
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* enemy = level->get_node_as<Node2D>(NodePath("Walkers/Stumpel1"));
+    ASSERT_TRUE(p && enemy);
+    auto* detection = enemy->get_node_as<EnemyPlayerDetection>(NodePath("EnemyPlayerDetection"));
+    ASSERT_NE(detection, nullptr);
+    int stomps = 0, hits = 0;
+    detection->player_stomped_on.connect(detection, [&](Player*) { ++stomps; });
+    detection->player_hit.connect(detection, [&](Player*) { ++hits; });
+    p->set_position({enemy->get_position().x - 40, 0});
+    int frame = 0;
+    for (; frame < 240 && !p->is_dead; ++frame) h.step(1);
+    ASSERT_TRUE(p->is_dead) << "the enemy never reached the player";
+    EXPECT_EQ(hits, 1);
+    const double enemy_y = enemy->get_position().y;
+    double lowest = p->get_position().y, highest = lowest;
+    ObjectRef<Player> dying(p);  // freed with the level when the pause ends and it reloads
+    for (int i = 0; i < 200 && h.tree().is_paused(); ++i) {
+        h.step(1);
+        if (!dying.is_valid()) break;
+        lowest = std::max(lowest, dying->get_position().y);
+        highest = std::min(highest, dying->get_position().y);
+    }
+    EXPECT_LT(highest, enemy_y - 32);  // he did rise and fall back past the enemy
+    EXPECT_GT(lowest, enemy_y);
+    EXPECT_EQ(stomps, 0);
+    global->current_game_mode = Global::NONE;
 }
 
 }  // namespace
