@@ -194,3 +194,35 @@ TEST_F(LevelDeath, ThePlayerKilledByAnEnemyNeverStompsItWhileDying) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelCoins = PlayerWorld;
+
+// A coin resting on a brick pops and counts when the player bumps the brick from below; the coin
+// on the next brick stays.
+TEST_F(LevelCoins, ACoinOnABumpedBrickIsCollected) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* brick = level->get_node_as<Node2D>(NodePath("Brick8"));  // an empty brick
+    ObjectRef<Node> coin(level->get_node_or_null(NodePath("Coin11")));
+    ObjectRef<Node> neighbour(level->get_node_or_null(NodePath("Coin12")));
+    ASSERT_TRUE(p && brick && coin.is_valid() && neighbour.is_valid());
+    auto* on_brick = static_cast<Node2D*>(coin.get());
+    ASSERT_NEAR(on_brick->get_position().x, brick->get_position().x, 0.5);
+    p->set_position({brick->get_position().x, 0});
+    h.step(10);
+    const int coins = global->get_coins();
+    press("jump");
+    h.step(30);
+    release("jump");
+    h.step(30);
+    EXPECT_FALSE(coin.is_valid());
+    EXPECT_EQ(global->get_coins(), coins + 1);
+    EXPECT_TRUE(neighbour.is_valid());
+}
+
+}  // namespace
+}  // namespace kestrin::test
