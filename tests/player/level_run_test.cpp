@@ -226,3 +226,42 @@ TEST_F(LevelCoins, ACoinOnABumpedBrickIsCollected) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelWater = PlayerWorld;
+
+// Swimming in the pool of 1-1 breathes out an air bubble every second, 16 px above a small player.
+TEST_F(LevelWater, ASwimmingPlayerBreathesOutBubbles) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* pool = level->get_node_as<Node2D>(NodePath("Pool"));
+    ASSERT_TRUE(p && pool);
+    p->set_position({pool->get_position().x, -4});
+    std::vector<ObjectID> seen;
+    std::vector<int> born_at;
+    for (int frame = 0; frame < 130; ++frame) {
+        if (p->get_position().y > -6 && p->velocity.y > 0) press("jump");  // keep off the bottom
+        h.step(1);
+        release("jump");
+        for (int i = 0; i < level->get_child_count(); ++i) {
+            auto* bubble = dynamic_cast<Node2D*>(level->get_child(i));
+            if (!bubble || !bubble->is_class("BubbleParticle")) continue;
+            if (std::find(seen.begin(), seen.end(), bubble->get_instance_id()) != seen.end()) continue;
+            seen.push_back(bubble->get_instance_id());
+            born_at.push_back(frame);
+            EXPECT_NEAR(bubble->get_position().x, p->get_position().x, 2.0);
+            EXPECT_NEAR(bubble->get_position().y, p->get_position().y - 16.0, 4.0);
+        }
+        if (frame > 2) {
+            ASSERT_TRUE(p->in_water) << "left the pool at frame " << frame;
+        }
+    }
+    ASSERT_EQ(born_at.size(), 2u);
+    EXPECT_NEAR(born_at[1] - born_at[0], 60, 1);
+}
+
+}  // namespace
+}  // namespace kestrin::test
