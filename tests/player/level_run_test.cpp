@@ -3,6 +3,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
 #include "entities/enemy_detection.h"
+#include "frontend/speedrun_handler.h"
 #include "level/end_flagpole.h"
 #include "player_fixture.h"
 
@@ -261,6 +262,37 @@ TEST_F(LevelWater, ASwimmingPlayerBreathesOutBubbles) {
     }
     ASSERT_EQ(born_at.size(), 2u);
     EXPECT_NEAR(born_at[1] - born_at[0], 60, 1);
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelStopwatch = PlayerWorld;
+
+// Headless time is frames: a practice run's stopwatch reads exactly the frames played, leaves
+// out the frames in the pause panel, and so comes out the same on every run.
+TEST_F(LevelStopwatch, CountsTheFramesPlayedNotTheWallClock) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    global->current_game_mode = Global::MARATHON_PRACTICE;
+    global->can_pause = true;
+    h.step(2);
+    ASSERT_NE(SpeedrunHandler::get(), nullptr);
+    SpeedrunHandler::get()->start_timer();
+    h.step(120);
+    EXPECT_NEAR(SpeedrunHandler::timer, 2.0, 0.002);
+    Input::get().action_press("pause");
+    h.step(1);
+    Input::get().action_release("pause");
+    ASSERT_TRUE(global->game_paused);
+    h.step(299);
+    EXPECT_NEAR(SpeedrunHandler::timer, 121 / 60.0, 0.002);  // the frame of the press was played
+    SpeedrunHandler::timer_active = false;
+    SpeedrunHandler::show_timer = false;
+    global->current_game_mode = Global::NONE;
 }
 
 }  // namespace
