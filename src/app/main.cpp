@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     }
 
     eng::SceneTree tree;
+    // Headless time is frames; the clock goes with the tree, whichever way main returns.
+    struct FrameClock {
+        ~FrameClock() { eng::os::set_frame_clock(nullptr); }
+    } frame_clock;
+    if (opt.headless) eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
     // The tree's root is the window's picture; the game viewport inside the root scene holds
     // the game itself.
     tree.set_root(std::make_unique<eng::Viewport>());

@@ -170,6 +170,8 @@ public:
     void transition_to_scene(const std::string& scene_path = "");
     // Covers and uncovers without a scene change; completes when the uncovering starts.
     eng::Task do_fake_transition(double duration = 0.2);
+    // Shows or takes away the opaque transition cover at once, without its fade.
+    void cover_screen(bool covered);
     void freeze_screen();
     void close_freeze();
     // The game viewport, or the tree's main viewport when the game runs without its root scene.

@@ -138,8 +138,6 @@ Task Global::run_transition(std::string scene_path) {
     fade_transition = Settings::get_int("visuals", "transition_animation", 0) != 0;
     if (transitioning_scene) co_return;
     transitioning_scene = true;
-    Node* cover = transition_part("Transition");
-    Node* block = transition_part("TransitionBlock");
     Node* anim = transition_part("AnimationPlayer");
     if (fade_transition && anim) {
         anim->call("play", {"FadeIn"});
@@ -147,27 +145,29 @@ Task Global::run_transition(std::string scene_path) {
         if (player && player->is_playing()) co_await signal_of(player->animation_finished);
         co_await wait_real(0.1);
     } else {
-        if (block) block->set_indexed("modulate:a", 1.0);
-        if (cover) cover->set("visible", true);
+        cover_screen(true);
         co_await wait_real(0.1);
     }
     Wrapper::change_scene(*get_tree(), scene_path);
     co_await wait_real(0.15);
-    cover = transition_part("Transition");
     anim = transition_part("AnimationPlayer");
     if (fade_transition && anim) {
         anim->call("play_backwards", {"FadeIn"});
     } else {
         if (anim && anim->call("has_animation", {"RESET"}).as_bool()) anim->call("play", {"RESET"});
-        if (cover) cover->set("visible", false);
+        cover_screen(false);
     }
     transitioning_scene = false;
     transition_finished.emit();
 }
 
+void Global::cover_screen(bool covered) {
+    if (covered)
+        if (Node* block = transition_part("TransitionBlock")) block->set_indexed("modulate:a", 1.0);
+    if (Node* cover = transition_part("Transition")) cover->set("visible", covered);
+}
+
 Task Global::do_fake_transition(double duration) {
-    Node* cover = transition_part("Transition");
-    Node* block = transition_part("TransitionBlock");
     auto* player = dynamic_cast<AnimationPlayer*>(transition_part("AnimationPlayer"));
     if (fade_transition && player) {
         player->play("FadeIn");
@@ -175,10 +175,9 @@ Task Global::do_fake_transition(double duration) {
         co_await wait(duration);
         player->play_backwards("FadeIn");
     } else {
-        if (block) block->set_indexed("modulate:a", 1.0);
-        if (cover) cover->set("visible", true);
+        cover_screen(true);
         co_await wait(duration + 0.05);
-        if (cover) cover->set("visible", false);
+        cover_screen(false);
     }
 }
 

@@ -163,6 +163,9 @@ std::vector<int> OnScreenControls::detect_real_joysticks() const {
 }
 
 bool OnScreenControls::wants_visible() const {
+    // Drawn over the game only where they can be used: a desktop without a touch screen has
+    // nothing to press them with.
+    if (!Input::get().has_touch_screen()) return false;
     int64_t visibility = Settings::get_int("osc", "visibility", 0);
     if (visibility == 2) return false;
     if (visibility == 1 && !detect_real_joysticks().empty()) return false;

@@ -21,11 +21,12 @@ void BrickBlock::_enter_tree() {
     Block::_enter_tree();
     // Before the PSwitcher becomes ready, since it may swap at once during a P-switch.
     check_brick_empty();
-    // Ten spinning coins is the old multi-coin layout that no longer plays as meant. The level
-    // editor does not exist yet, so every level warns.
-    if (item_amount == 10 && item_ && scene_path(item_) == "Scenes/Prefabs/Entities/Items/SpinningCoin") {
-        if (Global* g = Global::get()) g->log_warning("Coin Brick Block is wrong! please report!: " + get_name());
-    }
+    // Ten spinning coins is the old multi-coin layout that no longer plays as meant: a packaged
+    // level that has it is ours to mend. A level in the editor is the player's own.
+    Global* g = Global::get();
+    if (g && !g->level_editor.is_valid() && item_amount == 10 && item_ &&
+        scene_path(item_) == "Scenes/Prefabs/Entities/Items/SpinningCoin")
+        g->log_warning("Coin Brick Block is wrong! please report!: " + get_name());
 }
 
 void BrickBlock::on_block_hit(eng::Object* hitter) {

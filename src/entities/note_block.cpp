@@ -5,6 +5,7 @@
 #include "engine/core/task.h"
 #include "engine/physics/area_2d.h"
 #include "engine/render/animation_player.h"
+#include "entities/hazards.h"
 #include "player/normal_state.h"
 #include "player/player.h"
 
@@ -87,8 +88,9 @@ void NoteBlock::bounce_bodies() {
                 player->velocity.y = PLAYER_THROW;
                 player->gravity = player->FALL_GRAVITY;
             }
+        } else if (dynamic_cast<Crushard*>(body)) {
+            body->velocity = eng::Vector2();
         } else {
-            // The falling crusher, which should stop here instead, does not exist yet.
             body->velocity.y = BODY_THROW;
         }
     }

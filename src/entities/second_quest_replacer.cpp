@@ -2,6 +2,7 @@
 
 #include "core/global.h"
 #include "engine/scene/packed_scene.h"
+#include "entities/moving_platforms.h"
 
 namespace kestrin {
 
@@ -68,13 +69,10 @@ void SecondQuestReplacer::replace() {
     Node2D* placed = parent->add_child(inst.release());
     placed->set_global_position(at);
     placed->set_global_rotation(angle);
-    // A paired platform (the rope elevator) keeps its partner: the partner now points at the
-    // replacement.
-    if (owner->has_property("linked_platform")) {
-        if (eng::Object* partner = owner->get("linked_platform").as_object();
-            partner && partner->has_property("linked_platform") && partner->get("linked_platform").as_object() == owner)
-            partner->set("linked_platform", eng::Variant(static_cast<eng::Object*>(placed)));
-    }
+    // A rope elevator side keeps its partner: the partner now points at the replacement.
+    if (auto* side = dynamic_cast<RopeElevatorPlatform*>(owner))
+        if (RopeElevatorPlatform* partner = side->partner(); partner && partner->partner() == side)
+            partner->linked_platform = partner->get_path_to(placed);
     owner->queue_free();
 }
 

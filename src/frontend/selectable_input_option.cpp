@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/global.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/input/input.h"
@@ -151,7 +152,6 @@ void SelectableInputOption::update_value() {
 
 void SelectableInputOption::row_step() {
     Input& in = Input::get();
-    if (type == CONTROLLER && in.is_action_just_pressed("ui_reset_keybindings")) reset_to_defaults();
     if (selected && can_remap) {
         if (in.is_action_just_pressed("ui_accept")) {
             begin_remap();
@@ -221,6 +221,24 @@ void SelectableInputOption::_input(const InputEvent& event) {
     }
 }
 
+// One control on two actions of the same player does both at once (a jump that also runs):
+// allowed, since a player may mean it, but said.
+void SelectableInputOption::warn_if_bound_twice(const InputEvent& binding) const {
+    const std::string suffix = "_" + std::to_string(player_idx);
+    auto of_player = [&](const std::string& a) {
+        return a.size() > suffix.size() && a.compare(a.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    std::vector<std::string> own;
+    for (const Variant& name : action_names) own.push_back(action_for(name.to_string()));
+    if (std::none_of(own.begin(), own.end(), of_player)) return;  // a menu row
+    for (const std::string& other : InputMap::get().get_actions_for_event(binding)) {
+        if (!of_player(other) || std::find(own.begin(), own.end(), other) != own.end()) continue;
+        const std::string msg = get_event_string(binding.clone()) + " is also bound to " + other;
+        if (Global* g = Global::get()) g->log_warning(msg);
+        else push_warning(msg);
+    }
+}
+
 void SelectableInputOption::map_event_to_action(const Ref<InputEvent>& binding, int slot) {
     slot = std::clamp(slot, 0, 1);
     InputMap& map = InputMap::get();
@@ -255,6 +273,7 @@ void SelectableInputOption::map_event_to_action(const Ref<InputEvent>& binding, 
         map.action_set_events(action, events);
         input_changed.emit(action, binding ? Variant(binding) : Variant());
     }
+    if (binding) warn_if_bound_twice(*binding);
     update_starting_values();
     awaiting_input = false;
     if (auto* timer = dynamic_cast<Timer*>(get_node_or_null(NodePath("Timer")))) timer->stop();

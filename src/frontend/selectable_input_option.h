@@ -5,9 +5,8 @@
 // child Timer is wired by the scene to cancel_remap and ends a wait nobody answers.
 //
 // The slots show the actions' current bindings (read from the input map when the row is ready
-// and whenever the settings screen opens). A rebinding lasts for the running game. Controller
-// rows put back the packaged joypad bindings of their actions when "ui_reset_keybindings" is
-// pressed (the settings screen's hold-to-reset area does that).
+// and whenever the settings screen opens). A rebinding lasts for the running game. The settings
+// screen's hold-to-reset area puts back the packaged joypad bindings of the controller rows.
 #pragma once
 
 #include <array>
@@ -73,6 +72,7 @@ protected:
     void row_step() override;
 
 private:
+    void warn_if_bound_twice(const eng::InputEvent& binding) const;
     eng::Task start_waiting();
     eng::Task release_after_delay();
     SettingsCategory* page() const;

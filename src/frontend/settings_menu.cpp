@@ -235,6 +235,7 @@ void SettingsMenu::run_hold(ResetHold& hold, const std::string& page_name, const
                     Input::get().action_press("ui_reset_keybindings");
                     Input::get().action_release("ui_reset_keybindings");
                 }
+                reset_controller_bindings();
             } else {
                 reset_touch_controls();
             }
@@ -245,6 +246,17 @@ void SettingsMenu::run_hold(ResetHold& hold, const std::string& page_name, const
         if (now - hold.last_reset > RESET_HOLD_MS) text = RESET_PROMPT;
     }
     if (label && !text.empty() && label->get_text() != text) label->set_text(text);
+}
+
+// Only the hold area resets: the action's own keys (Delete, a pad button) are ordinary controls
+// that a player may press on any page, or bind.
+void SettingsMenu::reset_controller_bindings() {
+    SettingsCategory* p = page_named("Controller");
+    if (!p) return;
+    std::vector<Node*> rows = p->find_children("*", "SelectableInputOption", true, false);
+    for (Node* n : rows)
+        if (auto* row = dynamic_cast<SelectableInputOption*>(n); row && row->type == SelectableInputOption::CONTROLLER)
+            row->reset_to_defaults();
 }
 
 void SettingsMenu::reset_touch_controls() {

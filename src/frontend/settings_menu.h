@@ -81,6 +81,7 @@ private:
     void step_page(int direction);
     void run_hold(ResetHold& hold, const std::string& page_name, const char* done_text, bool controller);
     void reset_touch_controls();
+    void reset_controller_bindings();
     void show_locale_flag();
 };
 

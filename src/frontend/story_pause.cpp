@@ -71,6 +71,13 @@ Task StoryPause::close_task() {
     get_tree()->set_pause(false);
 }
 
+void StoryPause::dismiss() {
+    active = false;
+    selected_index = 0;
+    hide();
+    closed.emit();
+}
+
 void StoryPause::open_settings() {
     Node* menu = get_node_or_null(NodePath("SettingsMenu"));
     if (!menu || !menu->has_method("open")) {
@@ -108,7 +115,14 @@ void StoryPause::handle_inputs() {
 // ---------------------------------------------------------------------------------------------
 
 // The restart steps both handlers share (the story one makes every player small first).
-static void restart_current_level() {
+// Leaving the level takes the panel down with it, without resuming: the scene change does that.
+// Left up, it would sit over the next scene and take its presses.
+static void dismiss_panel(const Node* handler) {
+    if (auto* panel = dynamic_cast<StoryPause*>(handler->get_parent())) panel->dismiss();
+}
+
+static void restart_current_level(const Node* handler) {
+    dismiss_panel(handler);
     Global* g = Global::get();
     if (!g) return;
     Level::first_load = true;
@@ -122,7 +136,8 @@ static void restart_current_level() {
     if (auto* level = dynamic_cast<Level*>(g->current_level.get())) level->reload_level();
 }
 
-static void quit_to_title() {
+static void quit_to_title(const Node* handler) {
+    dismiss_panel(handler);
     if (Global* g = Global::get()) {
         g->game_paused = false;
         g->transition_to_scene("Scenes/Levels/TitleScreen");
@@ -136,17 +151,17 @@ void StoryPauseOptionHandler::bind(ClassBuilder<StoryPauseOptionHandler>& b) {
 
 void StoryPauseOptionHandler::restart_level() {
     if (Global* g = Global::get()) g->player_power_states = "0000";
-    restart_current_level();
+    restart_current_level(this);
 }
 
-void StoryPauseOptionHandler::quit_to_menu() { quit_to_title(); }
+void StoryPauseOptionHandler::quit_to_menu() { quit_to_title(this); }
 
 void MarathonOptionHandler::bind(ClassBuilder<MarathonOptionHandler>& b) {
     b.method("restart_level", &MarathonOptionHandler::restart_level);
     b.method("quit_to_menu", &MarathonOptionHandler::quit_to_menu);
 }
 
-void MarathonOptionHandler::restart_level() { restart_current_level(); }
-void MarathonOptionHandler::quit_to_menu() { quit_to_title(); }
+void MarathonOptionHandler::restart_level() { restart_current_level(this); }
+void MarathonOptionHandler::quit_to_menu() { quit_to_title(this); }
 
 }  // namespace kestrin

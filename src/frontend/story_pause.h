@@ -26,6 +26,8 @@ public:
 
     void open();
     void close();
+    // Hides it and stops its input without resuming the game: for options that leave the level.
+    void dismiss();
     // Shows the options screen (the child "SettingsMenu"); no input here until it closes.
     void open_settings();
     void option_selected();

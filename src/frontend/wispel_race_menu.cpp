@@ -9,6 +9,7 @@
 #include "core/global.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/scene/packed_scene.h"
 #include "frontend/character_select.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/wispel_race_handler.h"
@@ -267,6 +268,13 @@ Task WispelRaceMenu::choose_and_race(int generation) {
     const std::string scene = WispelRaceHandler::level_scene(g ? g->current_campaign : "", selected_index);
     if (scene.empty()) {
         push_warning("race menu: campaign " + (g ? g->current_campaign : std::string("?")) + " has no race levels");
+        open();
+        co_return;
+    }
+    // A race that cannot be read leaves the player here, with the menu taking input again.
+    std::string err;
+    if (!eng::PackedScene::load(scene, &err)) {
+        push_warning("race menu: cannot open the race " + scene + ": " + err);
         open();
         co_return;
     }

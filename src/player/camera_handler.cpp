@@ -202,10 +202,12 @@ Task CameraHandler::flip(int dir) {
             camera_position.x += distance / 60.0;
         }
     } else {
-        // A cut: the transition overlay (which comes with the scene host's cover) would hide it.
+        // A cut, made under the transition cover.
+        if (Global* g = Global::get()) g->cover_screen(true);
         co_await wait_real(0.5);
         camera_position.x += distance;
         co_await wait_real(0.5);
+        if (Global* g = Global::get()) g->cover_screen(false);
     }
     sp_scrolling = false;
     set_process_mode(old_mode);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/global.h"
+#include "engine/scene/packed_scene.h"
 #include "level/level.h"
 #include "player/player.h"
 
@@ -187,11 +188,24 @@ void NormalState::swim_up() {
     p.set_crouching(false);
 }
 
+void NormalState::breathe_out() {
+    Player& p = *player;
+    auto scene = PackedScene::load(Player::BUBBLE_PARTICLE);
+    std::unique_ptr<Node> made = scene ? scene->instantiate() : nullptr;
+    auto* bubble = dynamic_cast<Node2D*>(made.get());
+    if (!bubble) return;
+    double above = p.hitbox_size() == "Small" ? 16.0 : 32.0;
+    bubble->set_global_position(p.get_global_position() - Vector2(0, above));
+    p.add_beside(std::move(made));
+}
+
 void NormalState::swimming(double delta) {
     Player& p = *player;
-    // The air-bubble particle comes with the effects; its meter runs already.
     bubble_meter += delta;
-    if (bubble_meter >= 1.0) bubble_meter = 0.0;
+    if (bubble_meter >= 1.0) {
+        breathe_out();
+        bubble_meter = 0.0;
+    }
     swim_up_meter -= delta;
     p.skidding = p.input_direction != 0 && p.input_direction != p.velocity_direction &&
                  std::abs(p.velocity.x) > 100.0 && !p.get_crouching();

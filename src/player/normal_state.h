@@ -44,6 +44,8 @@ private:
     void skid();
     void air_acceleration();
     void swimming(double delta);
+    // An air bubble rises from the swimming player once a second.
+    void breathe_out();
     void handle_crouching(double delta);
     void handle_death_pits();
 };

@@ -231,6 +231,10 @@ public:
     // Smoke at the player (twice for a big one) with the sound "magic".
     void summon_smoke_particle();
     static constexpr const char* SMOKE_PARTICLE = "Scenes/Prefabs/Particles/SmokeParticle";
+    static constexpr const char* BUBBLE_PARTICLE = "Scenes/Prefabs/Entities/Gadgets/BubbleParticle";
+    // Adds a node the player made (a fireball, an air bubble) beside it at the end of the frame:
+    // the tree may be walking the level's children now. It is deleted if the level goes first.
+    void add_beside(std::unique_ptr<eng::Node> node);
     eng::Signal<> pipe_exited;
     eng::Vector2 pipe_enter_direction{0, 0};
     bool is_posing = false;

@@ -1,5 +1,6 @@
 // The player's pipe moves, teleport and the debug free-flight toggle (see player.h).
 #include "core/global.h"
+#include "engine/core/message_queue.h"
 #include "engine/input/input.h"
 #include "engine/scene/packed_scene.h"
 #include "player/player.h"
@@ -126,6 +127,14 @@ void Player::summon_smoke_particle() {
         }
     }
     play_sfx("magic");
+}
+
+void Player::add_beside(std::unique_ptr<Node> node) {
+    auto holder = std::make_shared<std::unique_ptr<Node>>(std::move(node));
+    ObjectRef<Node> parent_ref(get_parent());
+    MessageQueue::push([holder, parent_ref] {
+        if (Node* p = parent_ref.get(); p && *holder) p->add_child(holder->release());
+    });
 }
 
 void Player::handle_noclip_toggle() {

@@ -236,13 +236,17 @@ void Player::do_i_frames() {
 }
 
 Task Player::i_frames() {
+    // 25 times hidden, then shown, 0.04 s each. Every blink ends at its place on one clock for
+    // the whole flicker: a wait ends on a whole frame, so 50 waits of 2.4 frames each would
+    // stretch the two seconds to two and a half.
+    constexpr int BLINKS = 50;
+    constexpr double BLINK = 0.04;
     ObjectRef<AnimatedSprite2D> sprite = sprite_;
-    for (int i = 0; i < 25; ++i) {
-        if (sprite) sprite->hide();
-        co_await wait(0.04);
-        if (!is_inside_tree()) co_return;
-        if (sprite) sprite->show();
-        co_await wait(0.04);
+    Ref<eng::SceneTreeTimer> clock = get_tree()->create_timer(BLINKS * BLINK, false);
+    for (int i = 0; i < BLINKS; ++i) {
+        if (AnimatedSprite2D* s = sprite.get()) s->set_visible(i % 2 == 1);
+        double elapsed = BLINKS * BLINK - clock->get_time_left();
+        co_await wait((i + 1) * BLINK - elapsed - 1e-9);
         if (!is_inside_tree()) co_return;
     }
     can_hurt = true;

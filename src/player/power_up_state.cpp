@@ -2,7 +2,6 @@
 
 #include "core/global.h"
 #include "engine/core/log.h"
-#include "engine/core/message_queue.h"
 #include "engine/physics/physics_body_2d.h"
 #include "engine/scene/packed_scene.h"
 #include "player/player.h"
@@ -63,13 +62,7 @@ void Fire::throw_fireball() {
     ++fireball_amount;
     // Counted until it leaves the level, however it goes (burst, off screen, level freed).
     ball->tree_exited.connect(this, [this] { --fireball_amount; });
-    // Added at the end of the frame (the tree may be walking the level's children now); a
-    // fireball whose level is gone by then is deleted with the queued call.
-    auto holder = std::make_shared<std::unique_ptr<Node>>(std::move(made));
-    ObjectRef<Node> parent_ref(beside);
-    MessageQueue::push([holder, parent_ref] {
-        if (Node* p = parent_ref.get(); p && *holder) p->add_child(holder->release());
-    });
+    player->add_beside(std::move(made));
     player->play_sfx("fireball");
     start(attack_pose());
 }

@@ -56,27 +56,39 @@ TEST_F(OscTest, PadAndABecomeJoypadButtonsOfDeviceZero) {
     EXPECT_EQ(left->get_texture()->get_path(), "Assets/Sprites/UI/OnScreenControls/Left.png");
 }
 
-TEST_F(OscTest, VisibilityBySettingsJoypadsAndScreens) {
+// Shown only where a touch screen exists or a touch was seen; there the settings decide.
+TEST_F(OscTest, VisibilityByTouchScreenSettingsJoypadsAndScreens) {
     struct Case {
+        bool touch_screen, touched;
         int visibility, transition_visibility;
         bool should_show;
         const char* joypad;  // "" none
         bool visible;
     };
     const Case cases[] = {
-        {0, 1, true, "", true},           {2, 1, true, "", false},
-        {1, 1, true, "Pad Pro", false},   {1, 1, true, "uinput-fpc", true},
-        {0, 1, false, "", false},         {0, 0, false, "", true},
+        {false, false, 0, 1, true, "", false}, {false, true, 0, 1, true, "", true},
+        {true, false, 0, 1, true, "", true},   {true, false, 2, 1, true, "", false},
+        {true, false, 1, 1, true, "Pad Pro", false}, {true, false, 1, 1, true, "uinput-fpc", true},
+        {true, false, 0, 1, false, "", false}, {true, false, 0, 0, false, "", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        in.reset();
+        in.set_touch_screen_present(c.touch_screen);
+        if (c.touched) {
+            InputEventScreenTouch finger;
+            finger.pressed = true;
+            in.parse_input_event(finger);
+        }
         settings->set_setting("osc", "visibility", c.visibility);
         settings->set_setting("osc", "transition_visibility", c.transition_visibility);
         osc->should_show = c.should_show;
         if (*c.joypad) in.joy_connected(3, c.joypad);
         h.step(1);
-        EXPECT_EQ(osc->is_visible(), c.visible) << c.visibility << c.transition_visibility << c.joypad;
+        EXPECT_EQ(osc->is_visible(), c.visible);
         if (*c.joypad) in.joy_disconnected(3);
     }
+    in.set_touch_screen_present(false);
 }
 
 TEST_F(OscTest, OneVibrationAtATimeAndNoneWhenOff) {

@@ -109,19 +109,24 @@ TEST_F(Bricks, BlockHitterBreaksEmptyBricksAtOnceWithoutPoints) {
     (void)full;
 }
 
-// Ten spinning coins is the layout that warns; other counts or items do not.
+// Ten spinning coins is the layout that warns; other counts or items do not, and nothing warns
+// while a level editor exists (its levels are the player's own).
 TEST_F(Bricks, TenSpinningCoinsWarnOnEnteringTheLevel) {
     struct Case {
         const char* item;
         int amount;
+        bool editor;
         bool warns;
     };
-    const Case cases[] = {{"Scenes/Prefabs/Entities/Items/SpinningCoin", 10, true},
-                          {"Scenes/Prefabs/Entities/Items/SpinningCoin", 9, false},
-                          {"Scenes/Test/PlainThing", 10, false}};
+    const Case cases[] = {{"Scenes/Prefabs/Entities/Items/SpinningCoin", 10, false, true},
+                          {"Scenes/Prefabs/Entities/Items/SpinningCoin", 9, false, false},
+                          {"Scenes/Test/PlainThing", 10, false, false},
+                          {"Scenes/Prefabs/Entities/Items/SpinningCoin", 10, true, false}};
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(n);
+        eng::Node* editor = c.editor ? world->add_child(new eng::Node()) : nullptr;
+        Global::get()->level_editor = eng::ObjectRef<eng::Node>(editor);
         auto brick = PackedScene::load("Scenes/Prefabs/Entities/Blocks/Brick")->instantiate_as<BrickBlock>();
         std::string name = "Brick" + std::to_string(++n);
         brick->set_name(name);
@@ -130,6 +135,7 @@ TEST_F(Bricks, TenSpinningCoinsWarnOnEnteringTheLevel) {
         world->add_child(brick.release());
         tick();
         EXPECT_EQ(shown("Coin Brick Block is wrong! please report!: " + name), c.warns);
+        Global::get()->level_editor.reset();
     }
 }
 

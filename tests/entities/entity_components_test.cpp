@@ -1,3 +1,4 @@
+#include "entities/moving_platforms.h"
 #include "entities/score_note_spawner.h"
 #include "entities/second_quest_replacer.h"
 #include "entities/tile_grabber.h"
@@ -99,6 +100,30 @@ TEST_F(Components, SecondQuestReplacesTheOwnerInPlaceButNeverWithItself) {
         hard->queue_free();
         tick();
     }
+}
+
+// A replaced rope elevator side stays paired: its partner now points at the replacement, and the
+// pair still balances (the side that sinks lifts the other).
+TEST_F(Components, SecondQuestReplacementKeepsARopeElevatorPaired) {
+    global->second_quest = true;
+    auto* left = place<RopeElevatorPlatform>("Scenes/Test/EasyLift", {0, 0});
+    auto* right = place<RopeElevatorPlatform>("Scenes/Test/Lift", {96, 0});
+    left->set_name("Left");
+    right->set_name("Right");
+    left->linked_platform = NodePath("../Right");
+    right->linked_platform = NodePath("../Left");
+    ObjectRef<Node> old(left);
+    tick();
+    ASSERT_FALSE(old.is_valid());
+    auto* hard = dynamic_cast<RopeElevatorPlatform*>(world->get_child(-1));
+    ASSERT_TRUE(hard && hard != right);
+    EXPECT_EQ(hard->partner(), right);
+    EXPECT_EQ(right->partner(), hard);
+    right->velocity = 40;  // the right side sinks
+    tick();
+    EXPECT_LT(hard->velocity, 0.0);
+    EXPECT_DOUBLE_EQ(hard->velocity, -right->velocity);
+    global->second_quest = false;
 }
 
 // max_value 10: 10 is frame 0, 5 frame 3, 2.9 warns once, 0 is frame 6 and hidden.

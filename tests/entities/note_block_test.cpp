@@ -50,7 +50,7 @@ TEST_F(NoteBlocks, LandingPlayerIsThrownByWhetherJumpIsHeld) {
 }
 
 // A hit from below bounces it once (further hits during the bounce are ignored), gives the
-// item upward and throws any other body at 200 px/s.
+// item upward and throws any other body at 200 px/s, except that a Crushard stops.
 TEST_F(NoteBlocks, HitFromBelowDispensesUpOnceAndOtherBodiesGet200) {
     auto* note = block<NoteBlock>("NoteBlock", {8, 0}, "Scenes/Test/PlainThing", 2);
     note->player_block_hit.emit(nullptr);
@@ -65,9 +65,15 @@ TEST_F(NoteBlocks, HitFromBelowDispensesUpOnceAndOtherBodiesGet200) {
     EXPECT_EQ(note->item_amount, 1);
     auto* walker = new TestItem();
     world->add_child(walker);
+    auto crusher_scene = PackedScene::load("Scenes/Prefabs/Entities/Enemies/Crushard");
+    ASSERT_NE(crusher_scene, nullptr);
+    auto* crusher = world->add_child(crusher_scene->instantiate_as<CharacterBody2D>().release());
+    crusher->velocity = {20, 120};
     note->bodies.emplace_back(walker);
+    note->bodies.emplace_back(crusher);
     note->bounce_bodies();
     EXPECT_EQ(walker->velocity.y, -200.0);
+    EXPECT_EQ(crusher->velocity, Vector2()) << "a Crushard is stopped, not thrown";
     EXPECT_TRUE(note->bodies.empty());
 }
 

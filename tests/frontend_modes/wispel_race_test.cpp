@@ -265,9 +265,13 @@ TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
     tick(5);
     tap("ui_accept");  // the character
     tick(5);
-    // The race scene of the campaign at that index is asked for.
-    EXPECT_TRUE(h.logged("Scenes/Levels/KTR1/YouVSWispel/Wispel1-2") ||
-                (screen() && screen()->get_scene_file_path().find("Wispel1-2") != std::string::npos));
+    // The race scene of the campaign at that index is asked for. It is not packaged: the menu
+    // says so and takes input again, and back still leads to the title.
+    EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTR1/YouVSWispel/Wispel1-2"));
+    EXPECT_EQ(screen(), menu);
+    EXPECT_TRUE(menu->active);
+    tap("ui_back");
+    EXPECT_TRUE(run_until_screen("TitleScreen"));
 }
 
 }  // namespace

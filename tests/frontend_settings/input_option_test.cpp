@@ -74,6 +74,13 @@ protected:
         press(e);
         h.step(8);
     }
+    // True when a visible message of the game's message column holds this text.
+    bool warned(const std::string& text) const {
+        for (Node* n : global->find_children("*", "Label", true, false))
+            if (auto* l = dynamic_cast<Label*>(n); l->is_visible() && l->get_text().find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     SettingsMenu* menu = nullptr;
 };
 
@@ -202,6 +209,33 @@ TEST_F(InputRows, ControllerRowsBindButtonsAndSticksAndNameThemByPad) {
     os::set_ticks_source(nullptr);
     EXPECT_EQ(text_of(menu->current_container(), "ResetLabel"), "SUCCESSFULLY RESET BINDINGS!");
     EXPECT_EQ(bindings("move_left_0"), "Left Joypad Button 13 Joypad Axis 0 -");
+}
+
+// The reset's own controls (Delete, pad button 4) reset nothing outside the hold area: on any
+// page they are ordinary presses, and button 4 can be bound like any other.
+TEST_F(InputRows, OnlyTheHoldAreaResetsThePadBindings) {
+    InputMap::get().action_set_events("move_left_0", {key(Key::LEFT), button(JoyButton::Y)});
+    SelectableInputOption* left = row_on("Controller", 3);
+    ASSERT_NE(left, nullptr);
+    press(key(Key::DELETE));
+    press(button(JoyButton::BACK));
+    EXPECT_EQ(bindings("move_left_0"), "Left Joypad Button 3");
+    rebind(button(JoyButton::BACK));
+    EXPECT_EQ(bindings("move_left_0"), "Left Joypad Button 4");
+}
+
+// A key that another action of the same player has already is bound, with a warning naming that
+// action; a menu row sharing a key with a game action says nothing.
+TEST_F(InputRows, AKeyOnTwoActionsOfOnePlayerWarns) {
+    InputMap::get().action_set_events("jump_0", {key(Key::Z)});
+    InputMap::get().action_set_events("run_0", {key(Key::X)});
+    SelectableInputOption* run = row_on("KeyboardControls", 1);
+    ASSERT_NE(run, nullptr);
+    rebind(key(Key::Z));
+    EXPECT_EQ(bindings("run_0"), "Z");
+    EXPECT_TRUE(warned("Z is also bound to jump_0"));
+    rebind(key(Key::C));
+    EXPECT_FALSE(warned("C is also bound"));
 }
 
 }  // namespace

@@ -243,7 +243,16 @@ TEST_F(PlayerWorld, FlipScreenMovesTheViewByWholeScreens) {
         EXPECT_TRUE(c->sp_scrolling);
         EXPECT_TRUE(h.tree().is_paused());
         c->flip_screen(1);  // ignored while one runs
-        tick(62);
+        // The cut jumps under the transition cover; the slide shows its way.
+        Node* cover = global->get_node_or_null(NodePath("Transition"));
+        ASSERT_NE(cover, nullptr);
+        tick(30);
+        EXPECT_EQ(cover->get("visible").as_bool(), style == 2);
+        if (style == 2) {
+            EXPECT_EQ(cover->get_node_or_null(NodePath("TransitionBlock"))->get_indexed("modulate:a").as_float(), 1.0);
+        }
+        tick(32);
+        EXPECT_FALSE(cover->get("visible").as_bool());
         EXPECT_FALSE(c->sp_scrolling);
         EXPECT_FALSE(h.tree().is_paused());
         EXPECT_NEAR(c->camera_position.x, start + 224.0, 1e-6);

@@ -70,5 +70,31 @@ TEST_F(HudClock, StandsStillWhenTheClockMayNotTick) {
     EXPECT_EQ(global->time, 250);
 }
 
+// The pause panel stops the clock: it neither counts down nor calls time-up until the game runs.
+TEST_F(HudClock, StopsWhileTheGameIsPaused) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    ASSERT_NE(p, nullptr);
+    global->can_time_tick = true;
+    global->can_pause = true;
+    h.step(30);
+    const int64_t before = global->time;
+    Input::get().action_press("pause");
+    h.step(1);
+    Input::get().action_release("pause");
+    ASSERT_TRUE(h.tree().is_paused());
+    h.step(600);
+    EXPECT_EQ(global->time, before);
+    global->time = 0;
+    h.step(120);
+    EXPECT_FALSE(p->is_dead);
+    global->time = before;
+    global->get_node_as<Control>(NodePath("GameHUD/StoryPause"))->call("close");
+    h.step(60);
+    EXPECT_FALSE(h.tree().is_paused());
+    EXPECT_LT(global->time, before);  // and it runs again
+}
+
 }  // namespace
 }  // namespace kestrin::test

@@ -2,6 +2,8 @@
 #include "engine/io/image_codec.h"
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
+#include "entities/enemy_detection.h"
+#include "frontend/speedrun_handler.h"
 #include "level/end_flagpole.h"
 #include "player_fixture.h"
 
@@ -146,6 +148,151 @@ TEST_F(LevelLayers, BackgroundDrawsBehindTheBlocks) {
         EXPECT_LT(bg->get_node_as<Node2D>(NodePath("SkyLayer"))->get_effective_z_index(),
                   visuals->get_effective_z_index());
     }
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelDeath = PlayerWorld;
+
+// Killed by a walking enemy, the player rises and falls back through it during the death pause;
+// the frozen enemy must not take that for a stomp.
+TEST_F(LevelDeath, ThePlayerKilledByAnEnemyNeverStompsItWhileDying) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    global->current_game_mode = Global::CAMPAIGN;
+    global->lives = 3;
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* enemy = level->get_node_as<Node2D>(NodePath("Walkers/Stumpel1"));
+    ASSERT_TRUE(p && enemy);
+    auto* detection = enemy->get_node_as<EnemyPlayerDetection>(NodePath("EnemyPlayerDetection"));
+    ASSERT_NE(detection, nullptr);
+    int stomps = 0, hits = 0;
+    detection->player_stomped_on.connect(detection, [&](Player*) { ++stomps; });
+    detection->player_hit.connect(detection, [&](Player*) { ++hits; });
+    p->set_position({enemy->get_position().x - 40, 0});
+    int frame = 0;
+    for (; frame < 240 && !p->is_dead; ++frame) h.step(1);
+    ASSERT_TRUE(p->is_dead) << "the enemy never reached the player";
+    EXPECT_EQ(hits, 1);
+    const double enemy_y = enemy->get_position().y;
+    double lowest = p->get_position().y, highest = lowest;
+    ObjectRef<Player> dying(p);  // freed with the level when the pause ends and it reloads
+    for (int i = 0; i < 200 && h.tree().is_paused(); ++i) {
+        h.step(1);
+        if (!dying.is_valid()) break;
+        lowest = std::max(lowest, dying->get_position().y);
+        highest = std::min(highest, dying->get_position().y);
+    }
+    EXPECT_LT(highest, enemy_y - 32);  // he did rise and fall back past the enemy
+    EXPECT_GT(lowest, enemy_y);
+    EXPECT_EQ(stomps, 0);
+    global->current_game_mode = Global::NONE;
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelCoins = PlayerWorld;
+
+// A coin resting on a brick pops and counts when the player bumps the brick from below; the coin
+// on the next brick stays.
+TEST_F(LevelCoins, ACoinOnABumpedBrickIsCollected) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* brick = level->get_node_as<Node2D>(NodePath("Brick8"));  // an empty brick
+    ObjectRef<Node> coin(level->get_node_or_null(NodePath("Coin11")));
+    ObjectRef<Node> neighbour(level->get_node_or_null(NodePath("Coin12")));
+    ASSERT_TRUE(p && brick && coin.is_valid() && neighbour.is_valid());
+    auto* on_brick = static_cast<Node2D*>(coin.get());
+    ASSERT_NEAR(on_brick->get_position().x, brick->get_position().x, 0.5);
+    p->set_position({brick->get_position().x, 0});
+    h.step(10);
+    const int coins = global->get_coins();
+    press("jump");
+    h.step(30);
+    release("jump");
+    h.step(30);
+    EXPECT_FALSE(coin.is_valid());
+    EXPECT_EQ(global->get_coins(), coins + 1);
+    EXPECT_TRUE(neighbour.is_valid());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelWater = PlayerWorld;
+
+// Swimming in the pool of 1-1 breathes out an air bubble every second, 16 px above a small player.
+TEST_F(LevelWater, ASwimmingPlayerBreathesOutBubbles) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    auto* p = level->get_node_as<Player>(NodePath("Player"));
+    auto* pool = level->get_node_as<Node2D>(NodePath("Pool"));
+    ASSERT_TRUE(p && pool);
+    p->set_position({pool->get_position().x, -4});
+    std::vector<ObjectID> seen;
+    std::vector<int> born_at;
+    for (int frame = 0; frame < 130; ++frame) {
+        if (p->get_position().y > -6 && p->velocity.y > 0) press("jump");  // keep off the bottom
+        h.step(1);
+        release("jump");
+        for (int i = 0; i < level->get_child_count(); ++i) {
+            auto* bubble = dynamic_cast<Node2D*>(level->get_child(i));
+            if (!bubble || !bubble->is_class("BubbleParticle")) continue;
+            if (std::find(seen.begin(), seen.end(), bubble->get_instance_id()) != seen.end()) continue;
+            seen.push_back(bubble->get_instance_id());
+            born_at.push_back(frame);
+            EXPECT_NEAR(bubble->get_position().x, p->get_position().x, 2.0);
+            EXPECT_NEAR(bubble->get_position().y, p->get_position().y - 16.0, 4.0);
+        }
+        if (frame > 2) {
+            ASSERT_TRUE(p->in_water) << "left the pool at frame " << frame;
+        }
+    }
+    ASSERT_EQ(born_at.size(), 2u);
+    EXPECT_NEAR(born_at[1] - born_at[0], 60, 1);
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+using LevelStopwatch = PlayerWorld;
+
+// Headless time is frames: a practice run's stopwatch reads exactly the frames played, leaves
+// out the frames in the pause panel, and so comes out the same on every run.
+TEST_F(LevelStopwatch, CountsTheFramesPlayedNotTheWallClock) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
+    ASSERT_NE(level, nullptr);
+    global->current_game_mode = Global::MARATHON_PRACTICE;
+    global->can_pause = true;
+    h.step(2);
+    ASSERT_NE(SpeedrunHandler::get(), nullptr);
+    SpeedrunHandler::get()->start_timer();
+    h.step(120);
+    EXPECT_NEAR(SpeedrunHandler::timer, 2.0, 0.002);
+    Input::get().action_press("pause");
+    h.step(1);
+    Input::get().action_release("pause");
+    ASSERT_TRUE(global->game_paused);
+    h.step(299);
+    EXPECT_NEAR(SpeedrunHandler::timer, 121 / 60.0, 0.002);  // the frame of the press was played
+    SpeedrunHandler::timer_active = false;
+    SpeedrunHandler::show_timer = false;
+    global->current_game_mode = Global::NONE;
 }
 
 }  // namespace

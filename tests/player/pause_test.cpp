@@ -93,5 +93,39 @@ TEST_F(Pause, RestartReloadsTheLevelStoryMakingPlayersSmall) {
     }
 }
 
+// Restart and quit, chosen with the keys, take the panel down: it must neither stay over the next
+// scene nor read its presses (the next accept would restart again).
+TEST_F(Pause, RestartAndQuitCloseThePanelAndStopItsInput) {
+    struct Case {
+        int option;
+        const char* next_scene;
+    };
+    for (const Case c : {Case{1, "Scenes/Levels/KTR1/World1/1-1"}, Case{3, "Scenes/Levels/TitleScreen"}}) {
+        SCOPED_TRACE(c.next_scene);
+        start_level();
+        global->current_game_mode = Global::CAMPAIGN;
+        int chosen = 0;
+        uint64_t restarts = panel->option_2_selected.connect([&chosen] { ++chosen; });
+        uint64_t quits = panel->option_4_selected.connect([&chosen] { ++chosen; });
+        tap("pause");
+        tick(8);
+        for (int i = 0; i < c.option; ++i) tap("ui_down");
+        tap("ui_accept");
+        EXPECT_EQ(chosen, 1);
+        EXPECT_FALSE(panel->is_visible());
+        EXPECT_FALSE(panel->active);
+        EXPECT_FALSE(global->game_paused);
+        h.step(400);
+        EXPECT_EQ(h.tree().get_current_scene()->get_scene_file_path(), std::string(c.next_scene) + ".scene.json");
+        EXPECT_FALSE(h.tree().is_paused());
+        tap("ui_accept");
+        EXPECT_EQ(chosen, 1) << "the hidden panel chose again";
+        EXPECT_FALSE(panel->is_visible());
+        panel->option_2_selected.disconnect(restarts);
+        panel->option_4_selected.disconnect(quits);
+        global->current_game_mode = Global::NONE;
+    }
+}
+
 }  // namespace
 }  // namespace kestrin::test

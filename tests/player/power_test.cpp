@@ -144,8 +144,6 @@ TEST_F(Power, HitsDuringTheShrinkOrTheFlickerDoNothing) {
     }
     EXPECT_EQ(power(), "Big");
     EXPECT_TRUE(hidden_once);
-    EXPECT_GE(ticks, 120);  // at least 2 s of flicker
-    EXPECT_LE(ticks, 160);
     EXPECT_TRUE(player->sprite()->is_visible());
     EXPECT_FALSE(player->hitbox()->is_monitoring());
     tick();
@@ -155,16 +153,31 @@ TEST_F(Power, HitsDuringTheShrinkOrTheFlickerDoNothing) {
     EXPECT_EQ(power(), "Small");
 }
 
-// The flicker runs on game time: a pause stops it.
-TEST_F(Power, TheFlickerWaitsWhileTheGameIsPaused) {
+// The flicker lasts 2 s of game time to the tick, blinking every 0.04 s; a pause stops it.
+TEST_F(Power, TheFlickerLastsTwoSecondsOfGameTime) {
     fresh("Big");
     player->do_i_frames();
+    int blinks = 0;
+    bool visible = true;
+    auto count = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            tick();
+            if (player->sprite()->is_visible() != visible) ++blinks, visible = !visible;
+        }
+    };
+    visible = player->sprite()->is_visible();
+    EXPECT_FALSE(visible);
+    count(60);
     h.tree().set_pause(true);
-    tick(300);
+    count(300);
     EXPECT_FALSE(player->can_hurt);
     h.tree().set_pause(false);
-    tick(160);
+    count(59);
+    EXPECT_FALSE(player->can_hurt);
+    count(1);
     EXPECT_TRUE(player->can_hurt);
+    EXPECT_TRUE(player->sprite()->is_visible());
+    EXPECT_EQ(blinks, 49);  // 25 times hidden, each time shown again
 }
 
 // A pit death and a hit in the same moment count one death; the press during the fall and the

@@ -157,6 +157,8 @@ void Input::action_release(const std::string& action) {
 }
 
 void Input::update_devices(const InputEvent& event) {
+    if (dynamic_cast<const InputEventScreenTouch*>(&event) || dynamic_cast<const InputEventScreenDrag*>(&event))
+        touch_seen_ = true;
     if (auto* k = dynamic_cast<const InputEventKey*>(&event)) {
         if (k->pressed) {
             if (k->keycode != Key::NONE) keys_.insert(int64_t(k->keycode));
@@ -351,6 +353,7 @@ void Input::vibrate_handheld(int duration_ms, float amplitude) {
 }
 
 void Input::reset() {
+    touch_seen_ = false;
     actions_.clear();
     keys_.clear();
     physical_keys_.clear();

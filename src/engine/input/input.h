@@ -100,7 +100,12 @@ public:
     void vibrate_handheld(int duration_ms = 500, float amplitude = -1.0f);
     uint64_t get_handheld_vibration_requests() const { return handheld_requests_.load(); }
 
-    // Forgets every pressed control and action (joypads stay connected).
+    // Touch screens: the backend reports whether the system has one; a touch seen on the screen
+    // counts too (some only announce themselves with their first touch).
+    void set_touch_screen_present(bool present) { touch_present_ = present; }
+    bool has_touch_screen() const { return touch_present_ || touch_seen_; }
+
+    // Forgets every pressed control and action and any touch seen (joypads stay connected).
     void reset();
 
 private:
@@ -125,6 +130,7 @@ private:
         Vector2 vibration;
     };
     std::unordered_map<std::string, ActionState> actions_;
+    bool touch_present_ = false, touch_seen_ = false;
     std::set<int64_t> keys_, physical_keys_;
     std::set<int> mouse_buttons_;
     std::set<std::pair<int, int>> joy_buttons_;        // device, button

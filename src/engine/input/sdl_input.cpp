@@ -91,6 +91,7 @@ bool SdlInput::init() {
     }
     Input::get().set_rumble_handler(
         [this](int device, float weak, float strong, double duration) { rumble(device, weak, strong, duration); });
+    Input::get().set_touch_screen_present(SDL_GetNumTouchDevices() > 0);
     // Pads plugged in before start also arrive as device-added events.
     return true;
 }

@@ -737,6 +737,9 @@ void PhysicsSpace::update_areas() {
     std::vector<ObjectRec::Overlap> now;
     for (ObjectRec* r : order_) {
         if (r->kind != CollisionObject2D::Kind::AREA) continue;
+        // A paused area keeps what it saw: its owner would otherwise react in the middle of a
+        // pause (a dying player stomping the enemy that killed him). It catches up on resume.
+        if (const SceneTree* t = r->obj->get_tree(); t && t->is_paused() && !r->obj->can_process()) continue;
         now.clear();
         if (r->monitoring) {
             uint32_t mask = r->obj->get_collision_mask();

@@ -53,6 +53,14 @@ void set_ticks_source(std::function<uint64_t()> source) {
     ticks_source() = std::move(source);
 }
 
+void set_frame_clock(std::function<uint64_t()> frames) {
+    if (!frames) {
+        set_ticks_source(nullptr);
+        return;
+    }
+    set_ticks_source([frames = std::move(frames)] { return frames() * 1000 / 60; });
+}
+
 void set_headless(bool headless) {
     headless_flag() = headless;
 }

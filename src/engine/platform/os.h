@@ -14,6 +14,9 @@ double get_unix_time();
 uint64_t get_ticks_msec();
 // Replaces the millisecond clock (tests, headless runs); nullptr restores the real one.
 void set_ticks_source(std::function<uint64_t()> source);
+// Headless time is frames: the millisecond clock reads the given frame count at 60 frames a
+// second, so what a headless run measures (a stopwatch, a hold) is the same on every run.
+void set_frame_clock(std::function<uint64_t()> frames);
 
 // Headless runs open nothing: shell_open only logs what it would have opened.
 void set_headless(bool headless);

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/resource_loader.h"
+#include "engine/platform/os.h"
 #include "engine/scene/packed_scene.h"
 
 #ifndef KESTRIN_HARNESS_DATA_DIR
@@ -42,11 +43,13 @@ Harness::Harness(std::vector<std::string> extra_roots) {
     });
     set_log_quiet(true);
     tree_ = std::make_unique<SceneTree>();
+    os::set_frame_clock([this] { return tree_->get_physics_frames(); });
     Input::get().attach(*tree_);
     audio_.attach(*tree_);
 }
 
 Harness::~Harness() {
+    os::set_frame_clock(nullptr);
     audio_.detach();
     Input::get().detach();
     tree_.reset();

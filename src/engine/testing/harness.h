@@ -1,6 +1,7 @@
 // A headless game for tests: a scene tree with the packaged roots of the build, a temporary user
 // folder that is removed afterwards, frame stepping, and a record of every message logged.
-// Input follows the tree's frames and sounds advance on its ticks, as in a headless run.
+// Input follows the tree's frames, sounds advance on its ticks and the millisecond clock on its
+// frames, as in a headless run.
 #pragma once
 
 #include <memory>

@@ -131,6 +131,29 @@ TEST(Area, FreedBodyLeavesAtOnce) {
     EXPECT_FALSE(a->has_overlapping_bodies());
 }
 
+TEST(Area, PausedAreaReportsNothingUntilTheTreeResumes) {
+    Log log;
+    World w;
+    log.w = &w;
+    Area2D* frozen = make_area(w, "Frozen", {0, 0}, {32, 32});
+    Area2D* awake = make_area(w, "Awake", {0, 0}, {32, 32});
+    awake->set_process_mode(ProcessMode::ALWAYS);
+    auto* body = w.box(Vector2(200, 0), Vector2(8, 8));
+    body->set_name("Box");
+    log.watch(frozen);
+    log.watch(awake);
+    w.tick();
+    log.lines.clear();
+    w.tree.set_pause(true);
+    body->set_position(Vector2(0, 0));
+    w.tick(3);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"2:Awake+Box"}));
+    EXPECT_FALSE(frozen->has_overlapping_bodies());
+    w.tree.set_pause(false);
+    w.tick();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"2:Awake+Box", "5:Frozen+Box"}));
+}
+
 TEST(RayCast, HitsBodiesAndOnlyAreasWhenAsked) {
     World w;
     auto* floor = w.box(Vector2(0, 40), Vector2(64, 16));  // top at 32
