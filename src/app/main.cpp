@@ -83,11 +83,13 @@ int main(int argc, char** argv) {
     }
 
     eng::SceneTree tree;
-    // Headless time is frames; the clock goes with the tree, whichever way main returns.
+    // Headless and recorded runs keep time in frames, so the stopwatch of a replayed run reads
+    // the same on every machine; the clock goes with the tree, whichever way main returns.
     struct FrameClock {
         ~FrameClock() { eng::os::set_frame_clock(nullptr); }
     } frame_clock;
-    if (opt.headless) eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
+    if (opt.headless || !opt.record_file.empty())
+        eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
     // The tree's root is the window's picture; the game viewport inside the root scene holds
     // the game itself.
     tree.set_root(std::make_unique<eng::Viewport>());
@@ -121,13 +123,6 @@ int main(int argc, char** argv) {
     display->window_resized.connect([&](eng::Vector2i size) {
         if (auto* settings = kestrin::Settings::get()) settings->update_window_size(size.x, size.y);
     });
-
-    // The game's millisecond clock (the stopwatch reads it) follows the virtual clock in
-    // headless and recorded runs, so a replayed run times the same on every machine.
-    if (opt.headless || !opt.record_file.empty()) eng::os::set_ticks_source([&tree] { return tree.get_physics_frames() * 1000 / 60; });
-    struct ClockRelease {
-        ~ClockRelease() { eng::os::set_ticks_source(nullptr); }
-    } clock_release;  // goes before the tree does
 
     eng::Input::get().attach(tree);
     eng::HeadlessAudioBackend headless_audio;
