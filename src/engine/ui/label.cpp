@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/utf8.h"
+#include "engine/io/translation.h"
 #include "engine/render/canvas.h"
 
 namespace eng {
@@ -20,6 +21,7 @@ void Label::bind(ClassBuilder<Label>& b) {
     b.property("autowrap_mode", &Label::get_autowrap_mode, &Label::set_autowrap_mode, PropertyHint::ENUM,
                "Off,Arbitrary,Word,Word (Smart)");
     b.property("uppercase", &Label::is_uppercase, &Label::set_uppercase);
+    b.property("auto_translate", &Label::is_auto_translate, &Label::set_auto_translate);
     b.property("clip_text", &Label::clip_text);
     b.property("visible_characters", &Label::visible_characters);
     b.method("get_line_count", &Label::get_line_count);
@@ -39,6 +41,17 @@ void Label::set_uppercase(bool u) {
     update_minimum_size();
 }
 
+void Label::set_auto_translate(bool on) {
+    auto_translate_ = on;
+    update_minimum_size();
+}
+
+void retranslate_tree(Node* root) {
+    if (!root) return;
+    if (auto* c = dynamic_cast<Control*>(root)) c->update_minimum_size();
+    for (Node* child : root->get_children()) retranslate_tree(child);
+}
+
 void Label::set_autowrap_mode(Autowrap m) {
     autowrap_ = m;
     update_minimum_size();
@@ -48,7 +61,10 @@ void Label::_size_changed() {
     if (autowrap_ != Autowrap::OFF) update_minimum_size();
 }
 
-std::string Label::get_shown_text() const { return uppercase_ ? to_upper_utf8(text_) : text_; }
+std::string Label::get_shown_text() const {
+    std::string t = auto_translate_ ? tr(text_) : text_;
+    return uppercase_ ? to_upper_utf8(t) : t;
+}
 
 int Label::get_line_height() const {
     auto f = get_theme_font();
