@@ -71,6 +71,48 @@ int Label::get_line_height() const {
     return f ? f->get_height() + get_theme_constant("line_spacing", 0) : 0;
 }
 
+namespace {
+// Kana, kanji and their punctuation are written without spaces: a line may break between any two.
+bool breaks_anywhere(uint32_t cp) {
+    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+// Marks that never begin a line: they stay with the character before them.
+bool closes(uint32_t cp) {
+    return cp == 0x3001 || cp == 0x3002 || cp == 0x30FC || cp == 0x300D || cp == 0xFF09 || cp == '!' || cp == '?' ||
+           cp == '.' || cp == ',' || cp == ':';
+}
+struct WrapPiece {
+    std::string text;
+    int spaces = 0;  // the spaces that join it to the piece before
+};
+// The pieces a paragraph may be wrapped between: words, and single characters of unspaced scripts.
+std::vector<WrapPiece> wrap_pieces(const std::string& p) {
+    std::vector<WrapPiece> out;
+    int spaces = 0;
+    bool open = false;  // the last piece still takes characters
+    for (size_t i = 0; i < p.size();) {
+        size_t s = i;
+        uint32_t cp = next_codepoint(p, i);
+        std::string ch = p.substr(s, i - s);
+        if (cp == ' ') {
+            if (!out.empty()) ++spaces;
+            open = false;
+            continue;
+        }
+        const bool own = breaks_anywhere(cp);
+        if (!out.empty() && spaces == 0 && (open || closes(cp))) {
+            out.back().text += ch;
+        } else {
+            out.push_back(WrapPiece{ch, spaces});
+        }
+        spaces = 0;
+        open = !own;
+    }
+    if (out.empty()) out.push_back(WrapPiece{});
+    return out;
+}
+}  // namespace
+
 std::vector<std::string> Label::get_lines() const {
     std::string text = get_shown_text();
     std::vector<std::string> paragraphs;
@@ -103,19 +145,14 @@ std::vector<std::string> Label::get_lines() const {
         }
         // By words: a word that alone is too wide gets a line of its own.
         std::string line;
-        size_t i = 0;
-        while (i <= p.size()) {
-            size_t sp = p.find(' ', i);
-            std::string word = p.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-            std::string candidate = line.empty() ? word : line + " " + word;
+        for (const WrapPiece& w : wrap_pieces(p)) {
+            std::string candidate = line.empty() ? w.text : line + std::string(size_t(w.spaces), ' ') + w.text;
             if (!line.empty() && f->get_string_width(candidate) > width) {
                 lines.push_back(line);
-                line = word;
+                line = w.text;
             } else {
                 line = candidate;
             }
-            if (sp == std::string::npos) break;
-            i = sp + 1;
         }
         lines.push_back(line);
     }
