@@ -98,8 +98,12 @@ protected:
                     if (!font->has_char(cp)) faults.push_back(name + ": no glyph for " + hex(cp));
                 if (label->get_autowrap_mode() == Label::Autowrap::OFF && !label->clip_text && !scrolls) {
                     const Rect2 r = label->get_global_rect();
+                    const double box = given_width(label);
                     for (const std::string& line : label->get_lines()) {
                         const double w = font->get_string_width(line);
+                        if (box >= 8 && w > box + 0.5)
+                            faults.push_back(name + ": " + std::to_string(int(w)) + " px wide in a label of " +
+                                             std::to_string(int(box)));
                         double x = r.position.x;
                         if (label->horizontal_alignment == Label::HAlign::CENTER) x += std::floor((r.size.x - w) / 2);
                         else if (label->horizontal_alignment == Label::HAlign::RIGHT) x += r.size.x - w;
@@ -112,6 +116,16 @@ protected:
             }
         }
         for (Node* c : n->get_children()) check_labels(c, where, faults, clip_left, clip_right, scrolls);
+    }
+
+    // The width a placed label is given by its anchors and offsets (a label grows past it to
+    // fit its text, over whatever stands beside it); 0 for a label a container places.
+    static double given_width(const Label* label) {
+        auto* parent = dynamic_cast<const Control*>(label->get_parent());
+        if (dynamic_cast<const Container*>(parent)) return 0;
+        const double room = parent ? parent->get_size().x : SCREEN_WIDTH;
+        return (label->get_anchor_right() - label->get_anchor_left()) * room + label->get_offset_right() -
+               label->get_offset_left();
     }
 
     // A screen in every locale, shown as the game first shows it (an overlay is opened).
@@ -235,7 +249,9 @@ TEST_F(Locales, TextsFitTheScreensInEveryLocale) {
           "Scenes/Prefabs/UI/CampaignSelect", "Scenes/Prefabs/UI/CharacterSelect", "Scenes/Prefabs/UI/DiscoResults",
           "Scenes/Prefabs/UI/GhostSelect", "Scenes/Prefabs/UI/LevelSelect", "Scenes/Prefabs/UI/MarathonResults",
           "Scenes/Prefabs/UI/MarathonSelect", "Scenes/Prefabs/UI/QuestSelect",
-          "Scenes/Prefabs/UI/SpeedrunTypeSelect", "Scenes/Prefabs/UI/WorldSelect"}) {
+          "Scenes/Prefabs/UI/SpeedrunTypeSelect", "Scenes/Prefabs/UI/WorldSelect", "Scenes/Prefabs/StoryPause",
+          "Scenes/Prefabs/MarathonPause", "Scenes/Prefabs/AchievementPopup", "Scenes/Prefabs/GameHUD",
+          "Scenes/Prefabs/LevelEnd/CastleSpudge", "Scenes/Levels/VexholtEnding", "Scenes/Levels/Credits", "Scenes/Levels/LevelEditor"}) {
         auto f = check_screen(path);
         faults.insert(faults.end(), f.begin(), f.end());
     }
