@@ -10,6 +10,7 @@
 #include "editor/level_document.h"
 #include "editor/level_editor.h"
 #include "editor/level_settings.h"
+#include "engine/io/translation.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
@@ -165,7 +166,7 @@ std::string CustomLevelContainer::shown_name() const {
 
 std::string CustomLevelContainer::shown_author() const {
     if (!load_error.empty()) return "UNREADABLE LEVEL";
-    return "By " + (level_author.empty() ? std::string("Player") : level_author);
+    return eng::tr("BY") + " " + (level_author.empty() ? eng::tr("PLAYER") : level_author);
 }
 
 void CustomLevelContainer::_ready() {
