@@ -75,9 +75,10 @@ protected:
         return out;
     }
 
-    // Labels under n that show now: a character with no glyph in the label's own font, or a line
-    // that leaves the picture or the box of a clipping control above it (text in a scroller
-    // scrolls into view, so only its glyphs count).
+    // Labels under n that show now: a character with no glyph in the label's own font, a wrapped
+    // line wider than its label, or a line that leaves its label's box, the picture or the box
+    // of a clipping control above it (text in a scroller scrolls into view, so only its glyphs
+    // count).
     void check_labels(Node* n, const std::string& where, std::vector<std::string>& faults, double clip_left = 0,
                       double clip_right = SCREEN_WIDTH, bool scrolls = false) {
         auto* item = dynamic_cast<CanvasItem*>(n);
@@ -96,7 +97,13 @@ protected:
             if (font && !text.empty()) {
                 for (uint32_t cp : inked(text))
                     if (!font->has_char(cp)) faults.push_back(name + ": no glyph for " + hex(cp));
-                if (label->get_autowrap_mode() == Label::Autowrap::OFF && !label->clip_text && !scrolls) {
+                if (label->get_autowrap_mode() != Label::Autowrap::OFF) {
+                    // Wrapping breaks between words, and anywhere in kana and kanji.
+                    for (const std::string& line : label->get_lines())
+                        if (font->get_string_width(line) > label->get_size().x + 0.5)
+                            faults.push_back(name + ": a line of " + std::to_string(int(font->get_string_width(line))) +
+                                             " px in a wrapped label of " + std::to_string(int(label->get_size().x)));
+                } else if (!label->clip_text && !scrolls) {
                     const Rect2 r = label->get_global_rect();
                     const double box = given_width(label);
                     for (const std::string& line : label->get_lines()) {

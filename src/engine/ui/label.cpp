@@ -100,7 +100,7 @@ std::vector<WrapPiece> wrap_pieces(const std::string& p) {
             continue;
         }
         const bool own = breaks_anywhere(cp);
-        if (!out.empty() && spaces == 0 && (open || closes(cp))) {
+        if (!out.empty() && spaces == 0 && ((open && !own) || closes(cp))) {
             out.back().text += ch;
         } else {
             out.push_back(WrapPiece{ch, spaces});
@@ -108,6 +108,7 @@ std::vector<WrapPiece> wrap_pieces(const std::string& p) {
         spaces = 0;
         open = !own;
     }
+    if (!out.empty()) out.back().text += std::string(size_t(spaces), ' ');
     if (out.empty()) out.push_back(WrapPiece{});
     return out;
 }
