@@ -206,6 +206,8 @@ void CustomLevelContainer::update_visuals() {
         set_if(icon, "region_rect", eng::Rect2(float(cell.x), float(cell.y), 32, 32));
         icon->set_meta("icon_cell", eng::Variant(cell));
     }
+    // A level's name and author are the player's words, never translation keys.
+    for (const char* part : {"LevelName", "LevelAuthor"}) set_if(child(this, part), "auto_translate", false);
     set_if(child(this, "LevelName"), "text", shown_name());
     set_if(child(this, "LevelAuthor"), "text", shown_author());
     if (eng::Node* badge = child(this, "CampaignIcon"))
