@@ -223,24 +223,36 @@ TEST_F(Locales, TheLanguageOptionNamesEachLanguageInItsOwnScript) {
     }
 }
 
-// Changing the language in the settings shows the screen's texts in the new one at once.
+// Changing the language in the settings shows the screen's texts in the new one at once: the
+// rows' titles and the title menu behind.
 TEST_F(Locales, ChoosingALanguageRetranslatesTheOpenScreen) {
     set_locale("en");
-    auto scene = PackedScene::load("Scenes/Prefabs/UI/SettingsMenu");
-    ASSERT_TRUE(scene);
-    auto* menu = dynamic_cast<SettingsMenu*>(h.tree().get_root()->add_child(scene->instantiate().release()));
+    Node* title = h.load_scene("Scenes/Levels/TitleScreen");
+    ASSERT_NE(title, nullptr);
+    h.step(2);
+    auto* menu = dynamic_cast<SettingsMenu*>(title->get_node_or_null(NodePath("SettingsMenu")));
     ASSERT_NE(menu, nullptr);
+    Label* entry = nullptr;
+    std::vector<Node*> todo{title};
+    while (!todo.empty() && !entry) {
+        Node* n = todo.back();
+        todo.pop_back();
+        if (auto* l = dynamic_cast<Label*>(n); l && l->get_text() == "SETTINGS") entry = l;
+        for (Node* c : n->get_children()) todo.push_back(c);
+    }
+    ASSERT_NE(entry, nullptr);
     menu->open();
     h.step(2);
-    auto* row = menu->find_child("Language", true, false);
+    Node* row = menu->find_child("Language", true, false);
     ASSERT_NE(row, nullptr);
-    auto* title = dynamic_cast<Label*>(row->get_node_or_null(NodePath("Title")));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->get_shown_text(), "LANGUAGE:");
+    auto* row_title = dynamic_cast<Label*>(row->get_node_or_null(NodePath("Title")));
+    ASSERT_NE(row_title, nullptr);
+    EXPECT_EQ(row_title->get_shown_text(), "LANGUAGE:");
     row->emit_signal("value_changed", {Variant(int64_t(6))});  // POLSKI
     h.step(2);
     EXPECT_EQ(get_locale(), "pl");
-    EXPECT_EQ(title->get_shown_text(), "JĘZYK:");
+    EXPECT_EQ(row_title->get_shown_text(), "JĘZYK:");
+    EXPECT_EQ(entry->get_shown_text(), "USTAWIENIA");
 }
 
 // The title screen, the settings, the between-level card and the other screens and overlays
