@@ -12,6 +12,7 @@
 #include "engine/platform/window_sdl.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/control.h"
+#include "engine/ui/label.h"
 
 namespace kestrin {
 
@@ -119,6 +120,7 @@ void WindowChanger::language_changed(int v) {
     int index = std::clamp(v, 0, int(Global::lang_codes.size()) - 1);
     const std::string& code = Global::lang_codes[size_t(index)];
     set_locale(code);
+    if (SceneTree* tree = get_tree()) retranslate_tree(tree->get_root());
     store("game", "lang", code);
 }
 

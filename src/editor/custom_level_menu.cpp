@@ -10,6 +10,7 @@
 #include "editor/level_document.h"
 #include "editor/level_editor.h"
 #include "editor/level_settings.h"
+#include "engine/io/translation.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/task.h"
@@ -167,7 +168,7 @@ std::string CustomLevelContainer::shown_name() const {
 
 std::string CustomLevelContainer::shown_author() const {
     if (!load_error.empty()) return "UNREADABLE LEVEL";
-    return "By " + (level_author.empty() ? std::string("Player") : level_author);
+    return eng::tr("BY") + " " + (level_author.empty() ? eng::tr("PLAYER") : level_author);
 }
 
 void CustomLevelContainer::_ready() {
@@ -207,6 +208,8 @@ void CustomLevelContainer::update_visuals() {
         show_cell(icon, ICON_TEXTURES[level_time == 1 ? 1 : 0], eng::Rect2(float(cell.x), float(cell.y), 32, 32));
         icon->set_meta("icon_cell", eng::Variant(cell));
     }
+    // A level's name and author are the player's words, never translation keys.
+    for (const char* part : {"LevelName", "LevelAuthor"}) set_if(child(this, part), "auto_translate", false);
     set_if(child(this, "LevelName"), "text", shown_name());
     set_if(child(this, "LevelAuthor"), "text", shown_author());
     if (eng::Node* badge = child(this, "CampaignIcon"))

@@ -13,6 +13,7 @@
 #include "level/checkpoint.h"
 #include "engine/ui/button.h"
 #include "engine/io/translation.h"
+#include "engine/ui/label.h"
 #include <cctype>
 #include "editor/property_exposer.h"
 #include "editor/tile_modifier_menu.h"
@@ -343,7 +344,8 @@ void LevelEditor::_physics_process(double delta) {
 
 void LevelEditor::update_labels() {
     Global* g = Global::get();
-    if (g) set_if(theme_name_.get(), "text", g->get_level_theme());
+    // The theme's name in capitals is its translation key.
+    if (g) set_if(theme_name_.get(), "text", eng::to_upper_utf8(g->get_level_theme()));
     if (cursor_) cursor_->set_visible(current_state == IDLE);
     set_if(info_.get(), "visible", !playing_level);
     set_if(grid_.get(), "visible", !playing_level);
@@ -499,7 +501,7 @@ void LevelEditor::handle_layers() {
             set_if(kids[size_t(i)], "modulate",
                    i == current_layer ? eng::Color(1, 1, 1, 1) : eng::Color(0.1f, 0.1f, 0.1f, 0.5f));
     }
-    set_if(layer_label_.get(), "text", "Layer " + std::to_string(current_layer + 1));
+    set_if(layer_label_.get(), "text", eng::tr("LAYER") + " " + std::to_string(current_layer + 1));
 }
 
 void LevelEditor::_input(const eng::InputEvent& event) {

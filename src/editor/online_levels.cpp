@@ -311,6 +311,8 @@ void OnlineLevelContainer::show_thumbnail_state(bool loading, bool error) {
 }
 
 void OnlineLevelContainer::setup_visuals() {
+    // A level's name and author are the player's words, never translation keys.
+    for (const char* name : {"LevelName", "LevelAuthor"}) set_if(part(this, name), "auto_translate", false);
     set_if(part(this, "LevelName"), "text", sanitized(level_name));
     set_if(part(this, "LevelAuthor"), "text", level_author);
     modulate = featured ? eng::Color(1, 1, 0.5f, 1) : eng::Color(1, 1, 1, 1);

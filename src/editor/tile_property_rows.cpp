@@ -220,7 +220,7 @@ const eng::Dictionary& TilePropertySceneRef::replace_scenes() {
 
 std::string TilePropertySceneRef::scene_words(const std::string& path) {
     const std::string name = packaged_scene_name(path);
-    if (name.empty()) return "Empty";
+    if (name.empty()) return "EMPTY";
     const std::string base = name.substr(name.find_last_of('/') + 1);
     // CamelCase to snake case, then the underscores as spaces.
     std::string out;

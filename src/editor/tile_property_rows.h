@@ -121,7 +121,7 @@ public:
     void open_tile_selection_menu();
     // The palette entry's entity scene (after replace_scenes) becomes the value.
     void set_scene(EditorTileSelector* entry);
-    // A scene's name in words: "Scenes/.../SpinningCoin" -> "spinning coin"; "Empty" for "".
+    // A scene's name in words: "Scenes/.../SpinningCoin" -> "spinning coin"; the key "EMPTY" for "".
     static std::string scene_words(const std::string& path);
 };
 

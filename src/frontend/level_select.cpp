@@ -5,6 +5,7 @@
 
 #include "core/global.h"
 #include "core/save_manager.h"
+#include "engine/io/translation.h"
 #include "engine/input/input.h"
 #include "engine/io/files.h"
 #include "engine/io/json.h"
@@ -111,10 +112,11 @@ std::array<bool, 3> LevelSelect::medals_shown(double best, double gold_time) {
 }
 
 std::string LevelSelect::score_text(double best_score) {
-    if (!(best_score > 0)) return "SCORE: -----";
+    const std::string head = eng::tr("SCORE") + ": ";
+    if (!(best_score > 0)) return head + "-----";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "SCORE: %05lld", static_cast<long long>(std::min(best_score, 9.0e15)));
-    return buf;
+    std::snprintf(buf, sizeof buf, "%05lld", static_cast<long long>(std::min(best_score, 9.0e15)));
+    return head + buf;
 }
 
 int LevelSelect::rank_frame(char rank) {

@@ -224,10 +224,10 @@ void SettingsMenu::run_hold(ResetHold& hold, const std::string& page_name, const
     if (hold.held) {
         int64_t remaining = RESET_HOLD_MS - (now - hold.since);
         if (remaining >= 1) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "HOLD FOR %lld.%03lldS TO RESET...", (long long)(remaining / 1000),
-                          (long long)(remaining % 1000));
-            text = buf;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%lld.%03lld", (long long)(remaining / 1000), (long long)(remaining % 1000));
+            text = tr("RESET_HOLD");
+            if (size_t at = text.find("{TIME}"); at != std::string::npos) text.replace(at, 6, buf);
         } else {
             // Held on past the time: the reset happens again every frame.
             if (controller) {

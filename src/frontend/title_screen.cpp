@@ -5,6 +5,7 @@
 #include "core/audio_manager.h"
 #include "core/save_manager.h"
 #include "core/settings.h"
+#include "engine/io/translation.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/resource_loader.h"
@@ -348,7 +349,7 @@ void TitleScreen::get_highscore() {
     Global* g = Global::get();
     if (!g) return;
     auto* label = dynamic_cast<Label*>(find_child("HighScore", true, false));
-    if (label) label->set_text("TOP- " + GameHUD::padded(g->high_score, 6));
+    if (label) label->set_text(eng::tr("TOP") + "- " + GameHUD::padded(g->high_score, 6));
     TitleScreenOptions* story = list("StoryMode/StoryOptions");
     if (!story) story = list("StoryOptions");
     if (story) story->selected_index = (g->world_num == 1 && g->level_num == 1 && g->score <= 0) ? 0 : 1;

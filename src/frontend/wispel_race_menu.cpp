@@ -7,6 +7,7 @@
 #include "assets/resource_setter_new.h"
 #include "core/audio_manager.h"
 #include "core/global.h"
+#include "engine/io/translation.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/scene/packed_scene.h"
@@ -181,7 +182,7 @@ void WispelRaceMenu::update_pb() {
     Node* pb = get_node_or_null(NodePath("PB"));
     if (!pb) return;
     const double best = WispelRaceHandler::best_times[size_t(selected_index)];
-    pb->set("text", "PB: " + (best < 0 ? std::string("--:--:--") : SpeedrunHandler::time_string(best)));
+    pb->set("text", eng::tr("PB") + ": " + (best < 0 ? std::string("--:--:--") : SpeedrunHandler::time_string(best)));
 }
 
 void WispelRaceMenu::setup_visuals() {

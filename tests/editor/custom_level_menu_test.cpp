@@ -89,7 +89,7 @@ TEST_F(CustomLevels, TheListDescribesEveryLevelFileAndMarksTheBrokenOnes) {
     EXPECT_EQ(dunes->level_time, 1);
     EXPECT_EQ(dunes->game_style, "KTRNOX");
     EXPECT_EQ(dunes->difficulty, 4);
-    EXPECT_EQ(dunes->shown_author(), "By ORLA");
+    EXPECT_EQ(dunes->shown_author(), "BY ORLA");
     EXPECT_EQ(CustomLevelContainer::campaign_badge_y(dunes->game_style), 0);
     // Five stars in the look of entry 24.
     auto* stars = dunes->find_child("DifficultyStars", true, false);
@@ -114,7 +114,7 @@ TEST_F(CustomLevels, TheListDescribesEveryLevelFileAndMarksTheBrokenOnes) {
     CustomLevelContainer* nameless = entry_named("");
     ASSERT_NE(nameless, nullptr);
     EXPECT_EQ(nameless->find_child("LevelName", true, false)->get("text").as_string(), "(Unnamed Level)");
-    EXPECT_EQ(nameless->find_child("LevelAuthor", true, false)->get("text").as_string(), "By Player");
+    EXPECT_EQ(nameless->find_child("LevelAuthor", true, false)->get("text").as_string(), "BY PLAYER");
 
     for (const char* bad : {"Broken.lvl", "Array.lvl"}) {
         CustomLevelContainer* e = entry_named(bad);

@@ -211,7 +211,7 @@ TEST_F(LevelEditorTools, LayerKeysClampAndTheCurrentLayerIsInFront) {
     EXPECT_EQ(editor->current_layer, 0);
     eng::Node* label = editor->find_child("LayerLabel");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->get("text").as_string(), "Layer 1");
+    EXPECT_EQ(label->get("text").as_string(), "LAYER 1");
 }
 
 TEST_F(LevelEditorTools, CameraStaysInsideTheLevel) {

@@ -74,7 +74,7 @@ TEST(TileModifierMenuRows, EachKindOfPropertyGetsItsRow) {
     EXPECT_EQ(TilePropertyContainer::label_text("item_amount"), "item amount:");
     EXPECT_EQ(TilePropertySceneRef::scene_words("Scenes/Prefabs/Entities/Items/SpinningCoin"),
               "spinning coin");
-    EXPECT_EQ(TilePropertySceneRef::scene_words(""), "Empty");
+    EXPECT_EQ(TilePropertySceneRef::scene_words(""), "EMPTY");
 }
 
 class PropertyMenu : public EditorWorld {
@@ -184,7 +184,7 @@ TEST_F(PropertyMenu, ChoosingASceneFromThePaletteFillsTheRowAndTheCoinBecomesThe
     ASSERT_EQ(rows.size(), 1u) << "the amount has no range hint: no row";
     auto* ref = dynamic_cast<TilePropertySceneRef*>(rows[0]);
     ASSERT_NE(ref, nullptr);
-    EXPECT_EQ(ref->get_node_or_null(eng::NodePath("SceneName"))->get("text").as_string(), "Empty");
+    EXPECT_EQ(ref->get_node_or_null(eng::NodePath("SceneName"))->get("text").as_string(), "EMPTY");
 
     ref->open_tile_selection_menu();
     EXPECT_EQ(editor->current_state, LevelEditor::SELECTING_TILE_SCENE);

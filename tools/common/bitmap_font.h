@@ -34,6 +34,13 @@ public:
     std::string fnt_text(const std::string& page_file, int page_width = 128) const;
 
     const std::map<char32_t, Glyph>& glyphs() const { return glyphs_; }
+    // Adds or replaces the glyph of c (it no longer draws another character).
+    void add_glyph(char32_t c, Glyph g) {
+        glyphs_[c] = std::move(g);
+        aliases_.erase(c);
+    }
+    int height() const { return height_; }
+    int base() const { return base_; }
     const std::map<char32_t, char32_t>& aliases() const { return aliases_; }
 
 private:

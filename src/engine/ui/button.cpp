@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/io/translation.h"
 #include "engine/render/canvas.h"
 
 namespace eng {
@@ -54,7 +55,7 @@ void Button::_click(const Vector2&) { press(); }
 
 Vector2 Button::get_minimum_size() const {
     auto f = get_theme_font();
-    double w = f ? f->get_string_width(text_) : 0, h = f ? f->get_height() : 0;
+    double w = f ? f->get_string_width(tr(text_)) : 0, h = f ? f->get_height() : 0;
     return Vector2(w + 2 * get_theme_constant("h_padding", 4), h + 2 * get_theme_constant("v_padding", 2));
 }
 
@@ -69,11 +70,12 @@ void Button::_draw(Canvas& canvas) {
     if (has_focus()) canvas.draw_rect(r, get_theme_color("focus_color", Color(1, 1, 1, 1)), false, 1.0);
     auto f = get_theme_font();
     if (!f || text_.empty()) return;
-    double w = f->get_string_width(text_);
+    const std::string text = tr(text_);
+    double w = f->get_string_width(text);
     Vector2 pen(std::floor((r.size.x - w) / 2), std::floor((r.size.y - f->get_height()) / 2) + f->get_ascent());
     Color c = disabled ? get_theme_color("font_disabled_color", Color(0.5f, 0.5f, 0.5f, 1))
                        : get_theme_color("font_color", Color(1, 1, 1, 1));
-    f->draw_string(canvas, pen, text_, c);
+    f->draw_string(canvas, pen, text, c);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +135,7 @@ Vector2 OptionButton::get_minimum_size() const {
     // Wide enough for the longest item.
     auto f = get_theme_font();
     double w = 0;
-    for (auto& it : items_) w = std::max(w, f ? f->get_string_width(it.text) : 0.0);
+    for (auto& it : items_) w = std::max(w, f ? f->get_string_width(tr(it.text)) : 0.0);
     // Room for the widest picture beside the text, and for the tallest one.
     double icon_w = 0, icon_h = 0;
     for (auto& it : items_)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/utf8.h"
+#include "engine/io/translation.h"
 #include "engine/render/canvas.h"
 
 namespace eng {
@@ -20,6 +21,7 @@ void Label::bind(ClassBuilder<Label>& b) {
     b.property("autowrap_mode", &Label::get_autowrap_mode, &Label::set_autowrap_mode, PropertyHint::ENUM,
                "Off,Arbitrary,Word,Word (Smart)");
     b.property("uppercase", &Label::is_uppercase, &Label::set_uppercase);
+    b.property("auto_translate", &Label::is_auto_translate, &Label::set_auto_translate);
     b.property("clip_text", &Label::clip_text);
     b.property("visible_characters", &Label::visible_characters);
     b.method("get_line_count", &Label::get_line_count);
@@ -39,6 +41,17 @@ void Label::set_uppercase(bool u) {
     update_minimum_size();
 }
 
+void Label::set_auto_translate(bool on) {
+    auto_translate_ = on;
+    update_minimum_size();
+}
+
+void retranslate_tree(Node* root) {
+    if (!root) return;
+    if (auto* c = dynamic_cast<Control*>(root)) c->update_minimum_size();
+    for (Node* child : root->get_children()) retranslate_tree(child);
+}
+
 void Label::set_autowrap_mode(Autowrap m) {
     autowrap_ = m;
     update_minimum_size();
@@ -48,12 +61,58 @@ void Label::_size_changed() {
     if (autowrap_ != Autowrap::OFF) update_minimum_size();
 }
 
-std::string Label::get_shown_text() const { return uppercase_ ? to_upper_utf8(text_) : text_; }
+std::string Label::get_shown_text() const {
+    std::string t = auto_translate_ ? tr(text_) : text_;
+    return uppercase_ ? to_upper_utf8(t) : t;
+}
 
 int Label::get_line_height() const {
     auto f = get_theme_font();
     return f ? f->get_height() + get_theme_constant("line_spacing", 0) : 0;
 }
+
+namespace {
+// Kana, kanji and their punctuation are written without spaces: a line may break between any two.
+bool breaks_anywhere(uint32_t cp) {
+    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+// Marks that never begin a line: they stay with the character before them.
+bool closes(uint32_t cp) {
+    return cp == 0x3001 || cp == 0x3002 || cp == 0x30FC || cp == 0x300D || cp == 0xFF09 || cp == '!' || cp == '?' ||
+           cp == '.' || cp == ',' || cp == ':';
+}
+struct WrapPiece {
+    std::string text;
+    int spaces = 0;  // the spaces that join it to the piece before
+};
+// The pieces a paragraph may be wrapped between: words, and single characters of unspaced scripts.
+std::vector<WrapPiece> wrap_pieces(const std::string& p) {
+    std::vector<WrapPiece> out;
+    int spaces = 0;
+    bool open = false;  // the last piece still takes characters
+    for (size_t i = 0; i < p.size();) {
+        size_t s = i;
+        uint32_t cp = next_codepoint(p, i);
+        std::string ch = p.substr(s, i - s);
+        if (cp == ' ') {
+            if (!out.empty()) ++spaces;
+            open = false;
+            continue;
+        }
+        const bool own = breaks_anywhere(cp);
+        if (!out.empty() && spaces == 0 && ((open && !own) || closes(cp))) {
+            out.back().text += ch;
+        } else {
+            out.push_back(WrapPiece{ch, spaces});
+        }
+        spaces = 0;
+        open = !own;
+    }
+    if (!out.empty()) out.back().text += std::string(size_t(spaces), ' ');
+    if (out.empty()) out.push_back(WrapPiece{});
+    return out;
+}
+}  // namespace
 
 std::vector<std::string> Label::get_lines() const {
     std::string text = get_shown_text();
@@ -87,19 +146,14 @@ std::vector<std::string> Label::get_lines() const {
         }
         // By words: a word that alone is too wide gets a line of its own.
         std::string line;
-        size_t i = 0;
-        while (i <= p.size()) {
-            size_t sp = p.find(' ', i);
-            std::string word = p.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-            std::string candidate = line.empty() ? word : line + " " + word;
+        for (const WrapPiece& w : wrap_pieces(p)) {
+            std::string candidate = line.empty() ? w.text : line + std::string(size_t(w.spaces), ' ') + w.text;
             if (!line.empty() && f->get_string_width(candidate) > width) {
                 lines.push_back(line);
-                line = word;
+                line = w.text;
             } else {
                 line = candidate;
             }
-            if (sp == std::string::npos) break;
-            i = sp + 1;
         }
         lines.push_back(line);
     }

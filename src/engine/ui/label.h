@@ -1,6 +1,8 @@
 // Label: text in a font (the "font" theme font: an override, a parent's, or the default),
 // with alignment, upper-casing, wrapping by words or anywhere, and a shadow drawn first at
-// shadow_offset in font_shadow_color (fully transparent: no shadow).
+// shadow_offset in font_shadow_color (fully transparent: no shadow). The text is a translation
+// key unless auto_translate is off: what is shown is its text in the current locale (a text
+// that is no key shows as it stands).
 #pragma once
 
 #include <string>
@@ -27,6 +29,9 @@ public:
     bool is_uppercase() const { return uppercase_; }
     // Shows the text upper-cased or as set.
     void set_uppercase(bool u);
+    // Whether the text is looked up as a translation key.
+    bool is_auto_translate() const { return auto_translate_; }
+    void set_auto_translate(bool on);
     // How lines are wrapped.
     Autowrap get_autowrap_mode() const { return autowrap_; }
     // Changes the wrapping.
@@ -46,7 +51,7 @@ public:
         return Vector2(get_theme_constant("shadow_offset_x", 1), get_theme_constant("shadow_offset_y", 1));
     }
 
-    // The text as shown (upper-cased when asked).
+    // The text as shown (translated, upper-cased when asked).
     std::string get_shown_text() const;
     // The lines after wrapping at the current width.
     std::vector<std::string> get_lines() const;
@@ -65,8 +70,12 @@ protected:
 private:
     std::string text_;
     bool uppercase_ = false;
+    bool auto_translate_ = true;
     Autowrap autowrap_ = Autowrap::OFF;
 };
+
+// After a change of locale: every control under root measures its text again.
+void retranslate_tree(Node* root);
 
 // Upper-cases ASCII and the Latin-1 and common Latin Extended-A letters of UTF-8 text.
 std::string to_upper_utf8(const std::string& s);
