@@ -82,6 +82,32 @@ const Variant& member(const Variant& v, const char* key) {
     return v.is(VariantType::DICTIONARY) ? v.as_dictionary().get(key) : nil;
 }
 
+// The first chunk key of any sublevel's layers that names a chunk the editor cannot reach, as
+// a message; "" when there is none. Keys that are no chunk index at all are left to the
+// loader, which skips them.
+std::string chunk_outside_editing_area(const Variant& document) {
+    const Variant& levels = member(document, "Levels");
+    if (!levels.is(VariantType::ARRAY)) return {};
+    for (size_t s = 0; s < levels.as_array().size() && s < size_t(kSubLevelCount); ++s) {
+        const Variant& layers = member(levels.as_array()[s], "Layers");
+        if (!layers.is(VariantType::ARRAY)) continue;
+        for (size_t l = 0; l < layers.as_array().size() && l < size_t(kLevelLayerCount); ++l) {
+            const Variant& layer = layers.as_array()[l];
+            if (!layer.is(VariantType::DICTIONARY)) continue;
+            const Dictionary& chunks = layer.as_dictionary();
+            for (size_t c = 0; c < chunks.size(); ++c) {
+                const std::string& key = chunks.key_at(c).as_string();
+                const auto chunk = parse_chunk_key(key);
+                if (chunk && (*chunk < kFirstAreaChunk || *chunk > kLastAreaChunk))
+                    return "sublevel " + std::to_string(s) + " layer " + std::to_string(l) + ": chunk \"" + key +
+                           "\" lies outside the editing area (chunks " + std::to_string(kFirstAreaChunk) +
+                           " to " + std::to_string(kLastAreaChunk) + ")";
+            }
+        }
+    }
+    return {};
+}
+
 // Makes "Levels" an array of exactly five elements.
 Array& levels_of(Dictionary& doc, const std::string& where) {
     Variant& levels = doc["Levels"];
@@ -385,6 +411,10 @@ LevelFileParse parse_level_file(std::string_view text, const std::string& where)
     }
     if (!p.value.is(VariantType::DICTIONARY)) {
         out.error = where + ": not a level file: the document is not a JSON object";
+        return out;
+    }
+    if (std::string outside = chunk_outside_editing_area(p.value); !outside.empty()) {
+        out.error = where + ": " + outside;
         return out;
     }
     out.document = std::move(p.value);

@@ -129,8 +129,9 @@ struct LevelFileParse {
     std::string error;      // names the file and what is wrong
     bool ok() const { return error.empty(); }
 };
-// Parses a level file's text; anything but a JSON object, or a text with an object of more than
-// kMaxObjectMembers members (refused before parsing), is an error.
+// Parses a level file's text; anything but a JSON object, a text with an object of more than
+// kMaxObjectMembers members (refused before parsing), or a document with a chunk outside the
+// editing area (named in the error) is an error.
 LevelFileParse parse_level_file(std::string_view text, const std::string& where);
 // Reads and parses a level file; a file over kMaxLevelFileBytes is refused.
 LevelFileParse read_level_file(const std::string& path);

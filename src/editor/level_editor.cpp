@@ -275,7 +275,7 @@ Vector2i LevelEditor::cell_at(const Vector2& position) {
 }
 
 Vector2i LevelEditor::clamp_to_editing_area(Vector2i cell) {
-    return {std::max(cell.x, MIN_COLUMN), std::clamp(cell.y, MIN_ROW, MAX_ROW)};
+    return {std::clamp(cell.x, MIN_COLUMN, MAX_COLUMN), std::clamp(cell.y, MIN_ROW, MAX_ROW)};
 }
 
 Level* LevelEditor::level() const {
@@ -472,7 +472,7 @@ void LevelEditor::handle_camera(double delta) {
     const double bottom = 32.0 - view.y / 2.0;
     // A level lower than one screen has its top below the bottom limit: the bottom wins.
     p.y = std::min(std::max(p.y, top), bottom);
-    p.x = std::max(p.x, -256.0 + view.x / 2.0);
+    p.x = std::clamp(p.x, -256.0 + view.x / 2.0, (MAX_COLUMN + 1.0) * kCell - view.x / 2.0);
     cam->set_position(p);
 }
 
