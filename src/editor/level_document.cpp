@@ -1,6 +1,8 @@
 #include "editor/level_document.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 #include <map>
 
 #include "editor/level_records.h"
@@ -281,6 +283,8 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                               " layers; extra ones ignored");
         size_t budget = kMaxUnpackedSubLevel;
         std::string error;
+        std::array<std::unordered_set<eng::Vector2i, eng::Vector2iHash>, kLevelLayerCount> occupied;
+        size_t over_cap = 0;
         for (int l = 0; l < kLevelLayerCount && size_t(l) < layer_arr.size(); ++l) {
             const Variant& layer = layer_arr[size_t(l)];
             if (!layer.is(VariantType::DICTIONARY)) {
@@ -349,11 +353,20 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                         return;
                     }
                     ++count;
+                    if (out.entities.size() >= kMaxEntitiesPerSubLevel) {
+                        ++over_cap;
+                        return;
+                    }
                     const EntityIDEntry* entry = map.find(e->id);
                     if (!entry) {
                         eng::push_warning(cwhere + ": entity id \"" + e->id +
                                           "\" is not in the entity id map; skipped");
                         out.screen_errors.emplace_back(kMissingEntityIdError);
+                        return;
+                    }
+                    if (!occupied[size_t(l)].insert(e->tile).second) {
+                        eng::push_warning(cwhere + ": a second entity at (" + std::to_string(e->tile.x) + ", " +
+                                          std::to_string(e->tile.y) + "); skipped");
                         return;
                     }
                     LoadedEntity le;
@@ -370,6 +383,12 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                     eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
                                       " entity records; " + std::to_string(bad) + " skipped");
             }
+        }
+        if (over_cap) {
+            const std::string msg = swhere + ": more than " + std::to_string(kMaxEntitiesPerSubLevel) +
+                                    " entities; " + std::to_string(over_cap) + " left out";
+            eng::push_warning(msg);
+            out.screen_errors.push_back(msg);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "editor/level_loader.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "assets/resource_setter_new.h"
@@ -144,6 +145,7 @@ void LevelLoader::load_level(int sub_level_index) {
         if (eng::TileMapLayer* layer = ed->tile_layer(t.layer); layer && !outside("tile", t.cell))
             layer->set_cell(t.cell, t.source, t.atlas, 0);
 
+    std::unordered_map<std::string, std::pair<eng::Ref<eng::PackedScene>, std::string>> scenes;
     for (const LoadedEntity& e : loaded.entities) {
         eng::Node2D* layer = ed->entity_layer(e.layer);
         if (!layer || outside("entity", e.tile)) continue;
@@ -156,8 +158,10 @@ void LevelLoader::load_level(int sub_level_index) {
                 continue;
             }
         } else {
-            std::string error;
-            auto packed = eng::PackedScene::load(e.scene, &error);
+            // One read of each scene per load: a level repeats a few scenes many times.
+            auto [it, fresh] = scenes.try_emplace(e.scene);
+            if (fresh) it->second.first = eng::PackedScene::load(e.scene, &it->second.second);
+            const auto& [packed, error] = it->second;
             std::unique_ptr<eng::Node> made = packed ? packed->instantiate() : nullptr;
             node = dynamic_cast<eng::Node2D*>(made.get());
             if (!node) {
