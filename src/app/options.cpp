@@ -12,7 +12,12 @@ std::string usage() {
            "  --data-dir DIR      the hand-written packaged tree (default: found next to the binary)\n"
            "  --scene PATH        start this packaged scene (default Wrapper)\n"
            "  --frames N          quit with status 0 after N frames\n"
-           "  --input FILE        play timed action presses (\"FRAME: press ACTION\" lines)\n"
+           "  --input FILE        play timed input, one line per event, FRAME counted from 0:\n"
+           "                        FRAME: press ACTION [STRENGTH]   FRAME: release ACTION\n"
+           "                        FRAME: key press|release KEY     (a key name: Z, Enter, Escape, Left)\n"
+           "                        FRAME: pad press|release BUTTON [DEVICE]\n"
+           "                        FRAME: mouse move X Y            (game-picture pixels)\n"
+           "                        FRAME: mouse press|release left|right|middle|wheel_up|wheel_down\n"
            "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
            "  --help              this text\n";
