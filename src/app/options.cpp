@@ -18,6 +18,7 @@ std::string usage() {
            "                        FRAME: pad press|release BUTTON [DEVICE]\n"
            "                        FRAME: mouse move X Y            (game-picture pixels)\n"
            "                        FRAME: mouse press|release left|right|middle|wheel_up|wheel_down\n"
+           "                        FRAME: text WORDS                (typed into the focused text field)\n"
            "  --screenshot F:FILE write the picture of frame F (counted from 0) as PNG\n"
            "  --validate-scenes   check every packaged scene file and exit\n"
            "  --help              this text\n";

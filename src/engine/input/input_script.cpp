@@ -121,6 +121,15 @@ bool parse_command(const std::vector<std::string_view>& w, Command& c, std::stri
         }
         return true;
     }
+    if (w[0] == "text") {
+        c.device = Device::TEXT;
+        for (size_t i = 1; i < w.size(); ++i) c.action += std::string(i > 1 ? " " : "") + std::string(w[i]);
+        if (c.action.empty()) {
+            error = "expected 'text WORDS'";
+            return false;
+        }
+        return true;
+    }
     c.device = Device::ACTION;
     if (w.size() < 2 || w.size() > 3 || !press_word(w[0], c.press)) {
         error = "expected 'press ACTION', 'release ACTION', 'key ...', 'pad ...' or 'mouse ...'";
@@ -225,6 +234,9 @@ void InputScript::apply(uint64_t frame) {
                 input.parse_input_event(b);
                 break;
             }
+            case Device::TEXT:
+                input.parse_text(c.action);
+                break;
             case Device::MOUSE_MOVE: {
                 InputEventMouseMotion m;
                 m.position = Vector2(c.x, c.y);

@@ -11,6 +11,7 @@
 //   80: mouse move 120 64          the mouse to a point of the game picture (pixels)
 //   81: mouse press left           a mouse button (left, right, middle, wheel_up, wheel_down,
 //   82: mouse release left         or a number) at the mouse's point
+//   90: text MY LEVEL              typed text, as the keyboard's text input sends it
 //
 // FRAME counts frames from 0 (the first frame of the run). Keys, buttons and the mouse go
 // through Input::parse_input_event as a real device's events do, so bindings, menus, focus and
@@ -33,12 +34,12 @@ namespace eng {
 
 class InputScript {
 public:
-    enum class Device { ACTION, KEY, PAD, MOUSE_MOVE, MOUSE_BUTTON };
+    enum class Device { ACTION, KEY, PAD, MOUSE_MOVE, MOUSE_BUTTON, TEXT };
     struct Command {
         uint64_t frame = 0;
         Device device = Device::ACTION;
         bool press = true;
-        std::string action;  // ACTION: the action's name
+        std::string action;  // ACTION: the action's name; TEXT: the text
         float strength = 1.0f;
         int code = 0;        // KEY: the key code; PAD and MOUSE_BUTTON: the button
         int pad = 0;         // PAD: the device

@@ -100,7 +100,12 @@ TEST_F(InputScriptTest, SendsKeysPadButtonsAndTheMouseAsDeviceEvents) {
     struct Seen : Node {
         std::vector<std::string> events;
         Seen() { set_process_input(true); }
+        std::vector<uint32_t> texts;
         void _input(const InputEvent& e) override {
+            if (auto* k = dynamic_cast<const InputEventKey*>(&e); k && k->unicode) {
+                if (k->pressed) texts.push_back(k->unicode);
+                return;
+            }
             std::string text = e.as_text() + (e.is_pressed() ? " down" : " up");
             if (auto* m = dynamic_cast<const InputEventMouseMotion*>(&e))
                 text = "motion " + std::to_string(int(m->position.x)) + "," + std::to_string(int(m->position.y)) +
@@ -117,6 +122,7 @@ TEST_F(InputScriptTest, SendsKeysPadButtonsAndTheMouseAsDeviceEvents) {
     start->device = InputEvent::DEVICE_ALL;
     InputMap::get().add_action("ui_accept");
     InputMap::get().action_add_event("ui_accept", start);
+    InputMap::get().action_add_event("ui_accept", key(Key::Z));
     auto click = std::make_shared<InputEventMouseButton>();
     click->button_index = MouseButton::LEFT;
     InputMap::get().add_action("place");
@@ -128,7 +134,7 @@ TEST_F(InputScriptTest, SendsKeysPadButtonsAndTheMouseAsDeviceEvents) {
     std::string error;
     ASSERT_TRUE(script.parse("0: key press Escape\n1: key release escape\n2: pad press 6 1\n"
                              "4: mouse move 100 50\n4: mouse press left\n5: mouse move 120 50\n"
-                             "6: mouse release left\n6: pad release 6 1\n",
+                             "6: mouse release left\n6: pad release 6 1\n6: text Zé 1\n",
                              "devices.txt", error))
         << error;
     std::vector<std::string> pressed;
@@ -145,6 +151,9 @@ TEST_F(InputScriptTest, SendsKeysPadButtonsAndTheMouseAsDeviceEvents) {
                                 "Escape down", "Escape up", "Joypad Button 6 down", "motion 100,50 by 100 mask 0",
                                 "Mouse Button 1 down at 100,50", "motion 120,50 by 20 mask 1",
                                 "Mouse Button 1 up at 120,50", "Joypad Button 6 up"}));
+    // Typed text carries its characters and presses no action (not even Z's ui_accept).
+    ASSERT_EQ(seen->texts.size(), 4u);
+    EXPECT_EQ(seen->texts, (std::vector<uint32_t>{'Z', 0xE9, ' ', '1'}));
     EXPECT_TRUE(script.unknown_actions().empty());
 }
 
