@@ -1,0 +1,160 @@
+// The game binary driven as a player drives it: a temporary user folder, a base pack made from
+// the built ROM through the first screen, then headless runs with an input script of keys,
+// mouse moves and clicks. Each run is judged by what it leaves behind: files in the user
+// folder and the pixels of its screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "editor/level_document.h"
+#include "engine/io/files.h"
+#include "engine/io/image_codec.h"
+#include "engine/io/json.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using eng::Image;
+using eng::Rect2i;
+
+// Colours of the picture the base pack paints (0xRRGGBB).
+constexpr uint32_t kBrick = 0xE45C10;       // ground and brick faces
+constexpr uint32_t kBrickShade = 0x502800;  // their mortar
+constexpr uint32_t kBrickLight = 0xFCD8A8;  // their lit edges
+constexpr uint32_t kPlayerRed = 0xC83018;   // the first character's cap and shirt
+constexpr uint32_t kPanel = 0x000000;       // the pause panel's face
+
+uint32_t rgb(uint32_t packed) {
+    return uint32_t(Image::red(packed)) << 16 | uint32_t(Image::green(packed)) << 8 | Image::blue(packed);
+}
+
+int count(const Image& img, const Rect2i& r, uint32_t colour) {
+    int n = 0;
+    for (int y = r.position.y; y < r.position.y + r.size.y; ++y)
+        for (int x = r.position.x; x < r.position.x + r.size.x; ++x)
+            n += img.in_bounds(x, y) && rgb(img.get(x, y)) == colour;
+    return n;
+}
+
+// The topmost row of the box holding the colour, or -1.
+int top_of(const Image& img, const Rect2i& r, uint32_t colour) {
+    for (int y = r.position.y; y < r.position.y + r.size.y; ++y)
+        for (int x = r.position.x; x < r.position.x + r.size.x; ++x)
+            if (img.in_bounds(x, y) && rgb(img.get(x, y)) == colour) return y;
+    return -1;
+}
+
+bool same(const Image& a, const Image& b, const Rect2i& r) {
+    for (int y = r.position.y; y < r.position.y + r.size.y; ++y)
+        for (int x = r.position.x; x < r.position.x + r.size.x; ++x)
+            if (a.get(x, y) != b.get(x, y)) return false;
+    return true;
+}
+
+// A press and release of a key, `at` and two frames later.
+std::string tap(int at, const char* key) {
+    return std::to_string(at) + ": key press " + key + "\n" + std::to_string(at + 2) + ": key release " + key + "\n";
+}
+
+std::string click(int at, int x, int y) {
+    const std::string f = std::to_string(at);
+    return f + ": mouse move " + std::to_string(x) + " " + std::to_string(y) + "\n" + std::to_string(at + 1) +
+           ": mouse press left\n" + std::to_string(at + 3) + ": mouse release left\n";
+}
+
+// From the first screen to the title: confirm the notice.
+const std::string kToTitle = tap(70, "Z");
+// From the title through PLAY, the first campaign, STORY MODE, NEW GAME and the first character;
+// 1-1 begins 165 frames after the last press, the between-level card before it.
+std::string title_to_level(int start) {
+    std::string s;
+    for (int i = 0; i < 5; ++i) s += tap(start + 20 * i, "Z");
+    return s;
+}
+constexpr int kLevelAfterCharacter = 165;
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kestrin-e2e-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        user = tmpl;
+        stdfs::copy_file(KESTRIN_TEST_ROM, user + "/baserom.nes");
+        // The first start finds the ROM and paints the base pack from it.
+        ASSERT_EQ(run("70: press ui_accept\n75: release ui_accept\n", 200), 0) << log();
+        ASSERT_TRUE(stdfs::is_directory(user + "/resource_packs/BaseAssets/Sprites")) << log();
+    }
+    void TearDown() override {
+        if (!HasFailure()) stdfs::remove_all(user);
+        else std::fprintf(stderr, "kept the run's folder: %s\n", user.c_str());
+    }
+
+    // Runs the game headless for `frames` frames with the script, writing shots of the frames
+    // given; the exit status.
+    int run(const std::string& script, int frames, const std::vector<int>& shots = {}, const std::string& scene = "") {
+        const std::string script_file = user + "/run.input";
+        std::ofstream(script_file) << script;
+        std::ostringstream cmd;
+        cmd << "'" << KESTRIN_BINARY << "' --headless --user-dir '" << user << "' --frames " << frames
+            << " --input '" << script_file << "'";
+        if (!scene.empty()) cmd << " --scene '" << scene << "'";
+        for (int f : shots) cmd << " --screenshot " << f << ":'" << shot_path(f) << "'";
+        cmd << " >'" << user << "/run.log' 2>&1";
+        const int status = std::system(cmd.str().c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shot_path(int frame) const { return user + "/shot-" + std::to_string(frame) + ".png"; }
+    Image shot(int frame) const {
+        auto bytes = eng::fs::read_file(shot_path(frame));
+        if (!bytes) return {};
+        return eng::decode_image(*bytes).image;
+    }
+    std::string read(const std::string& rel) const { return eng::fs::read_file(user + "/" + rel).value_or(""); }
+    std::string log() const { return read("run.log").substr(0, 4000); }
+
+    // The first character's top row in the play field (below the HUD), or -1.
+    static int player_top(const Image& img) { return top_of(img, {{0, 32}, {384, 184}}, kPlayerRed); }
+
+    std::string user;
+};
+
+TEST_F(EndToEnd, OneOneFromTheTitleToTheFlag) {
+    const int start = 100, level = start + 80 + kLevelAfterCharacter;
+    std::string script = kToTitle + title_to_level(start);
+    std::ifstream proof(std::string(KESTRIN_TEST_SOURCE_DIR) + "/player/1-1.input");
+    ASSERT_TRUE(proof);
+    // The level's own recorded run, moved to where the level begins.
+    for (std::string line; std::getline(proof, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        script += std::to_string(std::stoi(line) + level) + line.substr(line.find(':')) + "\n";
+    }
+    const std::vector<int> shots = {level + 10, level + 600, level + 1000, level + 1690};
+    ASSERT_EQ(run(script, level + 2250, shots), 0) << log();
+
+    for (int f : shots) {
+        const Image img = shot(f);
+        ASSERT_FALSE(img.empty()) << f;
+        // Painted ground along the bottom, and the player somewhere in the field.
+        const Rect2i ground{{0, 224}, {384, 16}};
+        EXPECT_GT(count(img, ground, kBrick) + count(img, ground, kBrickShade) + count(img, ground, kBrickLight),
+                  384 * 16 * 8 / 10)
+            << "frame " << f;
+    }
+    // Standing on the ground at the start; drawn all the way to the pole.
+    EXPECT_GE(player_top(shot(level + 10)), 180);
+    for (int f : shots) EXPECT_GE(player_top(shot(f)), 0) << "no player drawn at frame " << f;
+
+    // Past the flag the card of 1-2 came, and the campaign save says so.
+    eng::JsonParse save = eng::json_parse(read("saves/KTR1.sav"));
+    ASSERT_TRUE(save.ok()) << save.error;
+    const eng::Dictionary& d = save.value.as_dictionary();
+    EXPECT_EQ(d.get("World").as_int(), 1);
+    EXPECT_EQ(d.get("Level").as_int(), 2);
+    EXPECT_EQ(d.get("LevelsVisited").as_string().substr(0, 2), "11");
+    EXPECT_GT(d.get("Score").as_int(), 0);
+}
+
+}  // namespace
