@@ -88,7 +88,8 @@ protected:
         ASSERT_TRUE(stdfs::is_directory(user + "/resource_packs/BaseAssets/Sprites")) << log();
     }
     void TearDown() override {
-        if (!HasFailure()) stdfs::remove_all(user);
+        // A failed run's folder (or every one, with KESTRIN_E2E_KEEP set) stays to be looked at.
+        if (!HasFailure() && !std::getenv("KESTRIN_E2E_KEEP")) stdfs::remove_all(user);
         else std::fprintf(stderr, "kept the run's folder: %s\n", user.c_str());
     }
 
@@ -155,6 +156,32 @@ TEST_F(EndToEnd, OneOneFromTheTitleToTheFlag) {
     EXPECT_EQ(d.get("Level").as_int(), 2);
     EXPECT_EQ(d.get("LevelsVisited").as_string().substr(0, 2), "11");
     EXPECT_GT(d.get("Score").as_int(), 0);
+}
+
+// On the keyboard page of the settings the JUMP row takes C in place of Z: in the level that
+// follows, Z no longer jumps and C does.
+TEST_F(EndToEnd, RebindingJumpOnTheSettingsScreenChangesTheKeyThatJumps) {
+    std::string script = kToTitle + tap(100, "Down") + tap(110, "Z");  // SETTINGS
+    script += tap(140, "Up");                                          // to the page tabs
+    for (int i = 0; i < 5; ++i) script += tap(150 + 10 * i, "Right");  // to KEYBOARD
+    script += tap(210, "Down") + tap(220, "Z") + tap(260, "C");        // JUMP becomes C
+    script += tap(300, "X") + tap(320, "Up");                          // back, and to PLAY
+    const int level = 340 + 80 + kLevelAfterCharacter;
+    script += title_to_level(340);
+    auto hold = [](int from, int to, const char* key) {
+        return std::to_string(from) + ": key press " + key + "\n" + std::to_string(to) + ": key release " + key + "\n";
+    };
+    script += hold(level + 40, level + 60, "Z") + hold(level + 140, level + 160, "C");
+    const int standing = level + 20, after_z = level + 55, after_c = level + 155;
+    ASSERT_EQ(run(script, level + 200, {240, 280, standing, after_z, after_c}), 0) << log();
+
+    const Image waiting = shot(240), bound = shot(280);
+    // The row asks for a key, then shows the new one where "(Z)" stood.
+    EXPECT_FALSE(same(waiting, bound, {{200, 36}, {184, 12}}));
+    const int ground = player_top(shot(standing));
+    ASSERT_GE(ground, 180) << "the level did not start with the player on the ground";
+    EXPECT_EQ(player_top(shot(after_z)), ground) << "Z still jumps";
+    EXPECT_LT(player_top(shot(after_c)), ground - 24) << "C does not jump";
 }
 
 }  // namespace
