@@ -27,6 +27,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/physics/tile_set.h"
 #include "engine/render/camera2d.h"
+#include "engine/ui/control.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
 #include "level/level.h"
@@ -537,6 +538,9 @@ void LevelEditor::close_tile_menu() {
     for (auto& ref : tile_list)
         if (ref) ref->set_disabled(false);
     set_if(tile_menu_.get(), "visible", false);
+    // Back to editing, no button of the closed menu or of the save dialog keeps the focus:
+    // Enter would press it again instead of starting the play-test.
+    if (eng::Control* focused = eng::Control::get_focus_owner(this)) focused->release_focus();
     current_state = IDLE;
 }
 

@@ -4,11 +4,13 @@
 // folder and the pixels of its screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "editor/entity_id_map.h"
 #include "editor/level_document.h"
 #include "engine/io/files.h"
 #include "engine/io/image_codec.h"
@@ -26,6 +28,7 @@ constexpr uint32_t kBrickShade = 0x502800;  // their mortar
 constexpr uint32_t kBrickLight = 0xFCD8A8;  // their lit edges
 constexpr uint32_t kPlayerRed = 0xC83018;   // the first character's cap and shirt
 constexpr uint32_t kPanel = 0x000000;       // the pause panel's face
+constexpr uint32_t kHudText = 0xFFFFFF;     // the heads-up display's letters
 
 uint32_t rgb(uint32_t packed) {
     return uint32_t(Image::red(packed)) << 16 | uint32_t(Image::green(packed)) << 8 | Image::blue(packed);
@@ -182,6 +185,89 @@ TEST_F(EndToEnd, RebindingJumpOnTheSettingsScreenChangesTheKeyThatJumps) {
     ASSERT_GE(ground, 180) << "the level did not start with the player on the ground";
     EXPECT_EQ(player_top(shot(after_z)), ground) << "Z still jumps";
     EXPECT_LT(player_top(shot(after_c)), ground - 24) << "C does not jump";
+}
+
+// From the title to the custom-level menu: PLAY, then the carousel's custom-levels entry.
+const std::string kToCustomLevels = kToTitle + tap(100, "Z") + tap(120, "Left") + tap(140, "Z");
+
+class EditorEndToEnd : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        eng::fs::set_packaged_roots({KESTRIN_TEST_DATA_DIR, KESTRIN_TEST_GEN_DIR});
+        map = kestrin::EntityIDMap::load_packaged();
+        ASSERT_FALSE(map.get_map_id(kQuestionBlock).empty());
+    }
+    static constexpr const char* kQuestionBlock = "Scenes/Prefabs/Entities/Blocks/QuestionBlock";
+    kestrin::EntityIDMap map;
+};
+
+// NEW LEVEL in the custom-level menu; in the editor a drag lays four tiles and a click one more,
+// the palette gives a question block placed with a click, the level menu's save dialog takes a
+// typed name, and Enter starts the play-test.
+TEST_F(EditorEndToEnd, TheEditorPlacesTilesAndAnEntitySavesTheLevelAndPlaysIt) {
+    std::string script = kToCustomLevels + tap(180, "Z");  // NEW LEVEL
+    script += "240: mouse move 100 200\n241: mouse press left\n243: mouse move 116 200\n"
+              "245: mouse move 132 200\n247: mouse move 148 200\n249: mouse release left\n";
+    script += click(260, 200, 150);
+    script += tap(270, "Tab") + click(280, 150, 68) + tap(290, "Tab");  // the question block
+    script += click(300, 250, 150);
+    script += tap(310, "Tab") + click(320, 105, 47) + click(330, 40, 220);  // level tab, SAVE
+    script += click(340, 185, 62) + "350: text MY LEVEL\n" + click(360, 48, 125);
+    script += tap(380, "Tab") + tap(400, "Enter");
+    ASSERT_EQ(run(script, 470, {305, 460}), 0) << log();
+
+    const kestrin::LevelFileParse file = kestrin::read_level_file(user + "/custom_levels/MyLevel.lvl");
+    ASSERT_TRUE(file.ok()) << file.error << "\n" << log();
+    EXPECT_EQ(kestrin::read_level_info(file.document).name, "MY LEVEL");
+    const kestrin::LoadedSubLevel level = kestrin::load_sublevel(file.document, 0, map, {}, {});
+    ASSERT_EQ(level.tiles.size(), 5u);
+    std::vector<eng::Vector2i> cells;
+    for (const auto& t : level.tiles) cells.push_back(t.cell);
+    std::sort(cells.begin(), cells.end(), [](auto a, auto b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(cells[size_t(i)], cells[0] + eng::Vector2i(i, 0)) << "the dragged row";
+    EXPECT_EQ(cells[4].x, cells[0].x + 6);  // 100 px right of the drag's start
+    EXPECT_GE(cells[0].y - cells[4].y, 3);
+    int blocks = 0;
+    for (const auto& e : level.entities) blocks += e.scene == kQuestionBlock;
+    EXPECT_EQ(blocks, 1);
+
+    // The play-test: the heads-up display comes up over the level.
+    const Image editing = shot(305), playing = shot(460);
+    const Rect2i hud{{0, 0}, {384, 32}};
+    EXPECT_EQ(count(editing, hud, kHudText), 0);
+    EXPECT_GT(count(playing, hud, kHudText), 200) << "no play-test after Enter";
+}
+
+// A level in custom_levels/ is listed by the custom-level menu; choosing it, PLAY and the
+// character start it, with its ground, its block and the player drawn.
+TEST_F(EditorEndToEnd, TheCustomLevelMenuPlaysASavedLevel) {
+    kestrin::SubLevel sub;
+    for (int x = -16; x < 40; ++x)
+        for (int y = 0; y <= 1; ++y) sub.tiles.push_back({0, {x, y}, 0, {0, 0}, 0});
+    sub.entities.push_back({0, {-10, -1}, std::string(kestrin::kPlayerScene), {}});
+    sub.entities.push_back({0, {-6, -4}, kQuestionBlock, {}});
+    sub.data.time_limit = 300;
+    eng::Variant doc = kestrin::new_level_document();
+    kestrin::save_level(doc, 0, sub, {"FLAT LAND", "ORLA", "", 1}, "1", map);
+    stdfs::create_directories(user + "/custom_levels");
+    std::ofstream(user + "/custom_levels/FlatLand.lvl") << kestrin::level_file_text(doc);
+
+    std::string script = kToCustomLevels + tap(180, "Down") + tap(200, "Z");  // the level's entry
+    script += tap(240, "Z") + tap(280, "Z");                                 // PLAY, the character
+    const int in_level = 420;
+    ASSERT_EQ(run(script, in_level + 10, {220, in_level}), 0) << log();
+
+    const Image view = shot(220), play = shot(in_level);
+    EXPECT_GT(count(view, {{0, 0}, {384, 40}}, kHudText), 50) << "the level's name is not shown";
+    // Two rows of ground across the bottom, the block above them, the player on them.
+    const Rect2i ground{{0, 208}, {384, 32}};
+    EXPECT_GT(count(play, ground, kBrick) + count(play, ground, kBrickShade) + count(play, ground, kBrickLight),
+              384 * 32 * 6 / 10);
+    EXPECT_GT(count(play, {{0, 32}, {384, 176}}, 0xF8D838) + count(play, {{0, 32}, {384, 176}}, 0xD8A800), 20)
+        << "no question block";
+    EXPECT_GE(player_top(play), 150) << "no player on the ground";
+    EXPECT_GT(count(play, {{0, 0}, {384, 32}}, kHudText), 200);
 }
 
 }  // namespace
