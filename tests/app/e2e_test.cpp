@@ -187,6 +187,49 @@ TEST_F(EndToEnd, RebindingJumpOnTheSettingsScreenChangesTheKeyThatJumps) {
     EXPECT_LT(player_top(shot(after_c)), ground - 24) << "C does not jump";
 }
 
+// The pause panel opened with Escape in 1-1, then an option chosen with the arrows and Z.
+std::string pause_and_choose(int downs) {
+    std::string s = "0: press move_right_0\n60: release move_right_0\n" + tap(100, "Escape");
+    for (int i = 0; i < downs; ++i) s += tap(130 + 10 * i, "Down");
+    return s + tap(170, "Z");
+}
+const char* const kOneOne = "Scenes/Levels/KTR1/World1/1-1";
+// Where the panel stands; sky in the level at its start and on the title screen.
+const Rect2i kPanelBox{{140, 82}, {110, 38}};
+
+int left_of(const Image& img, const Rect2i& r, uint32_t colour) {
+    for (int x = r.position.x; x < r.position.x + r.size.x; ++x)
+        for (int y = r.position.y; y < r.position.y + r.size.y; ++y)
+            if (img.in_bounds(x, y) && rgb(img.get(x, y)) == colour) return x;
+    return -1;
+}
+
+// RESTART: the between-level card, then 1-1 from its start, with the panel gone and the game
+// answering the game's keys again (a jump press jumps and restarts nothing).
+// Waits on the pause panel's RESTART fix: the panel stays up and takes the next press.
+TEST_F(EndToEnd, DISABLED_PauseRestartStartsTheLevelAgainWithThePanelGone) {
+    const std::string script = pause_and_choose(1) + "450: press jump_0\n470: release jump_0\n";
+    ASSERT_EQ(run(script, 500, {10, 120, 440, 462}, kOneOne), 0) << log();
+    const Image fresh = shot(10), paused = shot(120), again = shot(440), jumping = shot(462);
+    ASSERT_GT(count(paused, kPanelBox, kPanel), 1000) << "the panel did not open";
+    EXPECT_EQ(count(again, kPanelBox, kPanel), 0) << "the panel is still up after RESTART";
+    const Rect2i field{{0, 32}, {384, 184}};
+    // Back at the start (give or take the width of a pose: he stands, he does not walk).
+    EXPECT_NEAR(left_of(again, field, kPlayerRed), left_of(fresh, field, kPlayerRed), 8) << "not back at the start";
+    EXPECT_EQ(player_top(again), player_top(fresh));
+    EXPECT_LT(player_top(jumping), player_top(fresh) - 16) << "the jump after RESTART did not jump";
+}
+
+// QUIT: the title screen, with the panel gone.
+// Waits on the pause panel's QUIT fix: the panel stays up over the title.
+TEST_F(EndToEnd, DISABLED_PauseQuitShowsTheTitleWithThePanelGone) {
+    ASSERT_EQ(run(pause_and_choose(3), 400, {120, 399}, kOneOne), 0) << log();
+    const Image paused = shot(120), title = shot(399);
+    ASSERT_GT(count(paused, kPanelBox, kPanel), 1000) << "the panel did not open";
+    EXPECT_GT(count(title, {{100, 40}, {180, 36}}, kBrick), 300) << "no title logo";
+    EXPECT_EQ(count(title, kPanelBox, kPanel), 0) << "the panel is still up over the title";
+}
+
 // From the title to the custom-level menu: PLAY, then the carousel's custom-levels entry.
 const std::string kToCustomLevels = kToTitle + tap(100, "Z") + tap(120, "Left") + tap(140, "Z");
 
