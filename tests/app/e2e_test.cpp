@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "editor/entity_id_map.h"
 #include "editor/level_document.h"
 #include "engine/io/files.h"
