@@ -102,7 +102,10 @@ void Global::check_for_rom() {
     if (!fs::file_exists(ROM_PATH)) return;
     if (ROMVerifier::is_valid_rom(ROM_PATH)) rom_path = ROM_PATH;
     if (fs::dir_exists(ROM_ASSETS_PATH)) {
-        auto text = fs::read_file(ROM_ASSETS_PATH + "/pack_info.json");
+        // The base pack's description is a few lines; a larger file is no description of ours.
+        constexpr size_t kMaxPackInfoBytes = 64 * 1024;
+        auto text = fs::read_file_head(ROM_ASSETS_PATH + "/pack_info.json", kMaxPackInfoBytes + 1);
+        if (text && text->size() > kMaxPackInfoBytes) text.reset();
         JsonParse info = text ? json_parse(*text) : JsonParse{};
         const Variant& version = info.value.as_dictionary().get("version");
         if (info.ok() && text && version.is_num() && version.as_int() == ROM_ASSETS_VERSION) {

@@ -101,19 +101,32 @@ void SaveManager::verify_saves() {
 }
 
 bool SaveManager::read_save_file(const std::string& path, Dictionary& out) {
-    auto text = fs::read_file(path);
+    auto text = fs::read_file_head(path, MAX_SAVE_BYTES + 1);
     if (!text) return false;
-    JsonParse parsed = json_parse(*text);
-    if (parsed.ok() && parsed.value.is(VariantType::DICTIONARY)) {
-        out = parsed.value.as_dictionary();
-        return true;
+    std::string damage;
+    if (text->size() > MAX_SAVE_BYTES) {
+        damage = "larger than " + std::to_string(MAX_SAVE_BYTES >> 10) + " KiB";
+        out.clear();
+    } else {
+        JsonParse parsed = json_parse(*text);
+        if (parsed.ok() && parsed.value.is(VariantType::DICTIONARY)) {
+            out = parsed.value.as_dictionary();
+            return true;
+        }
+        // One damaged record must not cost the others: keep every one that still reads.
+        size_t dropped = 0;
+        out = json_salvage_object(*text, &dropped);
+        damage = (parsed.ok() ? std::string("not a JSON object") : parsed.error) + "; " +
+                 std::to_string(out.size()) + (out.size() == 1 ? " record" : " records") + " kept, " +
+                 std::to_string(dropped) + " lost";
     }
-    // Keep the damaged file for the player; the caller starts from the template, and the other
-    // campaigns' files are untouched.
-    fs::copy_file(path, path + ".bad");
-    report("save file " + path + " is damaged (kept as .bad): " +
-           (parsed.ok() ? std::string("not a JSON object") : parsed.error));
-    return false;
+    // Keep the damaged file for the player; the other campaigns' files are untouched, and the
+    // next write replaces this one with what was kept.
+    if (reported_damage_.insert(path).second) {
+        fs::copy_file(path, path + ".bad");
+        report("save file " + path + " is damaged (kept as .bad): " + damage);
+    }
+    return !out.empty();
 }
 
 static Array table_to_array(const ChallengeModeHandler::Table& t) {
@@ -247,7 +260,8 @@ void SaveManager::load_achievements() {
     if (!g) return;
     std::string path = fs::user_path("achievements.sav");
     if (!fs::file_exists(path)) write_achievements();
-    auto text = fs::read_file(path);
+    // Only the first characters count, so only they are read.
+    auto text = fs::read_file_head(path, g->achievements.size());
     if (text)
         for (size_t i = 0; i < text->size() && i < g->achievements.size(); ++i) {
             char c = (*text)[i];

@@ -4,6 +4,7 @@
 // Writes are atomic; a file that cannot be parsed is kept beside it as <name>.bad.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine/core/node.h"
@@ -43,12 +44,17 @@ public:
 
     void _enter_tree() override;
 
+    // Largest campaign save read; a real one is a few KiB.
+    static constexpr size_t MAX_SAVE_BYTES = size_t(1) << 20;
+
 private:
     static SaveManager* instance_;
-    // The parsed file, or null when it is missing; a file that does not parse as an object is
-    // kept as .bad and reported.
+    // The file's records. A damaged file gives every record that can still be read (key by
+    // key), is kept as .bad and is reported once per run; false when nothing could be read.
     bool read_save_file(const std::string& path, eng::Dictionary& out);
     void report(const std::string& msg);
+    // Damaged files already reported in this run.
+    std::set<std::string> reported_damage_;
 };
 
 }  // namespace kestrin

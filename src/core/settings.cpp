@@ -111,12 +111,25 @@ void Settings::load_settings() {
     std::string path = SETTINGS_DIR();
     if (!fs::file_exists(path)) save_settings();
     ConfigFile cfg;
-    if (!cfg.load(path)) {
+    auto text = fs::read_file_head(path, MAX_FILE_BYTES + 1);
+    if (!text || text->size() > MAX_FILE_BYTES) {
         // Keep the unreadable file for the player, then carry on with the defaults.
-        std::string err = cfg.last_error();
         fs::copy_file(path, path + ".bad");
-        report("settings file could not be read (kept as settings.cfg.bad): " + err);
+        report(path + (text ? " is larger than " + std::to_string(MAX_FILE_BYTES >> 10) + " KiB" : " cannot be read") +
+               "; using the defaults (the file is kept as settings.cfg.bad)");
         return;
+    }
+    // One damaged line costs only its own setting: the rest are read, the file is kept aside
+    // as it was, and the player hears of it once.
+    std::vector<std::string> damaged;
+    cfg.parse(*text, &damaged);
+    if (!damaged.empty()) {
+        fs::copy_file(path, path + ".bad");
+        std::string msg = path + ": " + std::to_string(damaged.size()) +
+                          (damaged.size() == 1 ? " damaged line" : " damaged lines") +
+                          " left out, the rest read (the file is kept as settings.cfg.bad): " + damaged.front();
+        if (damaged.size() > 1) msg += "; ...";
+        report(msg);
     }
     Dictionary stored = cfg.to_dictionary();
     const Dictionary defs = defaults();

@@ -33,8 +33,12 @@ public:
     // Sets a value in the running instance's file (appliers and menus).
     void set_setting(const std::string& section, const std::string& key, const eng::Variant& value);
 
-    // Reads the file over the defaults. A file that cannot be read as settings is kept beside
-    // it as settings.cfg.bad, reported on screen, and the defaults are used.
+    // Largest settings file read; no real one comes near it.
+    static constexpr size_t MAX_FILE_BYTES = size_t(256) << 10;
+
+    // Reads the file over the defaults, line by line. A file with damaged lines (or one that
+    // cannot be read at all) is kept beside it as settings.cfg.bad and reported on screen once;
+    // every readable line still counts, the damaged ones keep their defaults.
     void load_settings();
     // Pushes the video and audio keys through their appliers, then restores the characters.
     void apply_settings();

@@ -1,6 +1,8 @@
 #include "editor/level_document.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_set>
 #include <map>
 
 #include "editor/level_records.h"
@@ -80,6 +82,32 @@ std::string chunk_where(const std::string& where, int layer, const std::string& 
 const Variant& member(const Variant& v, const char* key) {
     static const Variant nil;
     return v.is(VariantType::DICTIONARY) ? v.as_dictionary().get(key) : nil;
+}
+
+// The first chunk key of any sublevel's layers that names a chunk the editor cannot reach, as
+// a message; "" when there is none. Keys that are no chunk index at all are left to the
+// loader, which skips them.
+std::string chunk_outside_editing_area(const Variant& document) {
+    const Variant& levels = member(document, "Levels");
+    if (!levels.is(VariantType::ARRAY)) return {};
+    for (size_t s = 0; s < levels.as_array().size() && s < size_t(kSubLevelCount); ++s) {
+        const Variant& layers = member(levels.as_array()[s], "Layers");
+        if (!layers.is(VariantType::ARRAY)) continue;
+        for (size_t l = 0; l < layers.as_array().size() && l < size_t(kLevelLayerCount); ++l) {
+            const Variant& layer = layers.as_array()[l];
+            if (!layer.is(VariantType::DICTIONARY)) continue;
+            const Dictionary& chunks = layer.as_dictionary();
+            for (size_t c = 0; c < chunks.size(); ++c) {
+                const std::string& key = chunks.key_at(c).as_string();
+                const auto chunk = parse_chunk_key(key);
+                if (chunk && (*chunk < kFirstAreaChunk || *chunk > kLastAreaChunk))
+                    return "sublevel " + std::to_string(s) + " layer " + std::to_string(l) + ": chunk \"" + key +
+                           "\" lies outside the editing area (chunks " + std::to_string(kFirstAreaChunk) +
+                           " to " + std::to_string(kLastAreaChunk) + ")";
+            }
+        }
+    }
+    return {};
 }
 
 // Makes "Levels" an array of exactly five elements.
@@ -255,6 +283,8 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                               " layers; extra ones ignored");
         size_t budget = kMaxUnpackedSubLevel;
         std::string error;
+        std::array<std::unordered_set<eng::Vector2i, eng::Vector2iHash>, kLevelLayerCount> occupied;
+        size_t over_cap = 0;
         for (int l = 0; l < kLevelLayerCount && size_t(l) < layer_arr.size(); ++l) {
             const Variant& layer = layer_arr[size_t(l)];
             if (!layer.is(VariantType::DICTIONARY)) {
@@ -323,11 +353,20 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                         return;
                     }
                     ++count;
+                    if (out.entities.size() >= kMaxEntitiesPerSubLevel) {
+                        ++over_cap;
+                        return;
+                    }
                     const EntityIDEntry* entry = map.find(e->id);
                     if (!entry) {
                         eng::push_warning(cwhere + ": entity id \"" + e->id +
                                           "\" is not in the entity id map; skipped");
                         out.screen_errors.emplace_back(kMissingEntityIdError);
+                        return;
+                    }
+                    if (!occupied[size_t(l)].insert(e->tile).second) {
+                        eng::push_warning(cwhere + ": a second entity at (" + std::to_string(e->tile.x) + ", " +
+                                          std::to_string(e->tile.y) + "); skipped");
                         return;
                     }
                     LoadedEntity le;
@@ -344,6 +383,12 @@ LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const Enti
                     eng::push_warning(cwhere + ": more than " + std::to_string(kMaxRecordsPerChunk) +
                                       " entity records; " + std::to_string(bad) + " skipped");
             }
+        }
+        if (over_cap) {
+            const std::string msg = swhere + ": more than " + std::to_string(kMaxEntitiesPerSubLevel) +
+                                    " entities; " + std::to_string(over_cap) + " left out";
+            eng::push_warning(msg);
+            out.screen_errors.push_back(msg);
         }
     }
 
@@ -385,6 +430,10 @@ LevelFileParse parse_level_file(std::string_view text, const std::string& where)
     }
     if (!p.value.is(VariantType::DICTIONARY)) {
         out.error = where + ": not a level file: the document is not a JSON object";
+        return out;
+    }
+    if (std::string outside = chunk_outside_editing_area(p.value); !outside.empty()) {
+        out.error = where + ": " + outside;
         return out;
     }
     out.document = std::move(p.value);

@@ -29,6 +29,9 @@ inline constexpr size_t kMaxLevelFileBytes = size_t(32) << 20;
 // one chunk may hold (one per cell of its 32 columns and 64 storable rows).
 inline constexpr size_t kMaxUnpackedSubLevel = size_t(16) << 20;
 inline constexpr size_t kMaxRecordsPerChunk = 32 * 64;
+// Most entities one sublevel loads; a shared level cannot make the game build an unbounded
+// number of nodes. Far above what a level needs, far below what would stall loading.
+inline constexpr size_t kMaxEntitiesPerSubLevel = 10000;
 
 // Most members any object of a level file may have. The JSON reader finds keys by a linear
 // search, so one object of a few hundred thousand keys would take minutes to read; no real
@@ -116,7 +119,9 @@ eng::Variant& save_level(eng::Variant& document, int sub_level_id, const SubLeve
 // Reads element `index` of "Levels". A never-saved ({}) element gives saved == false and
 // leaves `data` and `bg` as given. Chunks with a bad key or that fail to unpack, and bad
 // records, are skipped with a warning naming `where`; records whose id the map lacks add
-// kMissingEntityIdError to screen_errors. Never throws or crashes on any document.
+// kMissingEntityIdError to screen_errors. A second entity at the cell of one already read on
+// the same layer, and entities past kMaxEntitiesPerSubLevel, are refused with a warning (and
+// the cap once on screen). Never throws or crashes on any document.
 LoadedSubLevel load_sublevel(const eng::Variant& document, int index, const EntityIDMap& map,
                              const LevelData& data, const BackgroundSettings& bg,
                              const std::string& where = "level");
@@ -129,8 +134,9 @@ struct LevelFileParse {
     std::string error;      // names the file and what is wrong
     bool ok() const { return error.empty(); }
 };
-// Parses a level file's text; anything but a JSON object, or a text with an object of more than
-// kMaxObjectMembers members (refused before parsing), is an error.
+// Parses a level file's text; anything but a JSON object, a text with an object of more than
+// kMaxObjectMembers members (refused before parsing), or a document with a chunk outside the
+// editing area (named in the error) is an error.
 LevelFileParse parse_level_file(std::string_view text, const std::string& where);
 // Reads and parses a level file; a file over kMaxLevelFileBytes is refused.
 LevelFileParse read_level_file(const std::string& path);

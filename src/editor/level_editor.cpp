@@ -28,6 +28,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/physics/tile_set.h"
 #include "engine/render/camera2d.h"
+#include "engine/ui/control.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
 #include "level/level.h"
@@ -276,7 +277,7 @@ Vector2i LevelEditor::cell_at(const Vector2& position) {
 }
 
 Vector2i LevelEditor::clamp_to_editing_area(Vector2i cell) {
-    return {std::max(cell.x, MIN_COLUMN), std::clamp(cell.y, MIN_ROW, MAX_ROW)};
+    return {std::clamp(cell.x, MIN_COLUMN, MAX_COLUMN), std::clamp(cell.y, MIN_ROW, MAX_ROW)};
 }
 
 Level* LevelEditor::level() const {
@@ -474,7 +475,7 @@ void LevelEditor::handle_camera(double delta) {
     const double bottom = 32.0 - view.y / 2.0;
     // A level lower than one screen has its top below the bottom limit: the bottom wins.
     p.y = std::min(std::max(p.y, top), bottom);
-    p.x = std::max(p.x, -256.0 + view.x / 2.0);
+    p.x = std::clamp(p.x, -256.0 + view.x / 2.0, (MAX_COLUMN + 1.0) * kCell - view.x / 2.0);
     cam->set_position(p);
 }
 
@@ -539,6 +540,9 @@ void LevelEditor::close_tile_menu() {
     for (auto& ref : tile_list)
         if (ref) ref->set_disabled(false);
     set_if(tile_menu_.get(), "visible", false);
+    // Back to editing, no button of the closed menu or of the save dialog keeps the focus:
+    // Enter would press it again instead of starting the play-test.
+    if (eng::Control* focused = eng::Control::get_focus_owner(this)) focused->release_focus();
     current_state = IDLE;
 }
 

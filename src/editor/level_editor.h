@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "editor/level_records.h"
 #include "engine/core/math.h"
 #include "engine/core/node.h"
 #include "engine/core/node2d.h"
@@ -63,10 +64,11 @@ public:
     static constexpr eng::Vector2i BOUNDARY_CONNECT_TILE{0, 0};
     static constexpr int BOUNDARY_SOURCE = 6;
     static constexpr int LAYER_COUNT = 5;
-    // The editing area: rows -30..1, columns from -16 rightward.
-    static constexpr int MIN_ROW = -30;
-    static constexpr int MAX_ROW = 1;
-    static constexpr int MIN_COLUMN = -16;
+    // The editing area (see level_records.h).
+    static constexpr int MIN_ROW = kMinRow;
+    static constexpr int MAX_ROW = kMaxRow;
+    static constexpr int MIN_COLUMN = kMinColumn;
+    static constexpr int MAX_COLUMN = kMaxColumn;
     // The tile that belongs to the editor scene and survives every clearing of the layers.
     static constexpr int FIXED_TILE_SOURCE = 0;
     static constexpr eng::Vector2i FIXED_TILE_ATLAS{13, 8};

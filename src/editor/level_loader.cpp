@@ -1,12 +1,14 @@
 #include "editor/level_loader.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "assets/resource_setter_new.h"
 #include "core/global.h"
 #include "editor/level_document.h"
 #include "editor/level_editor.h"
+#include "editor/level_records.h"
 #include "editor/property_exposer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -130,12 +132,23 @@ void LevelLoader::load_level(int sub_level_index) {
         if (g) g->log_error(msg);
     if (!loaded.saved) return;
 
+    // A file the editor did not write may hold cells it could never place; the tile map and
+    // the camera are only sound inside the editing area.
+    auto outside = [&](const char* what, eng::Vector2i cell) {
+        if (in_editing_area(cell)) return false;
+        eng::push_warning(where + " sublevel " + std::to_string(sub_level_index) + ": " + what + " at (" +
+                          std::to_string(cell.x) + ", " + std::to_string(cell.y) +
+                          ") is outside the editing area; skipped");
+        return true;
+    };
     for (const LevelTile& t : loaded.tiles)
-        if (eng::TileMapLayer* layer = ed->tile_layer(t.layer)) layer->set_cell(t.cell, t.source, t.atlas, 0);
+        if (eng::TileMapLayer* layer = ed->tile_layer(t.layer); layer && !outside("tile", t.cell))
+            layer->set_cell(t.cell, t.source, t.atlas, 0);
 
+    std::unordered_map<std::string, std::pair<eng::Ref<eng::PackedScene>, std::string>> scenes;
     for (const LoadedEntity& e : loaded.entities) {
         eng::Node2D* layer = ed->entity_layer(e.layer);
-        if (!layer) continue;
+        if (!layer || outside("entity", e.tile)) continue;
         eng::Node2D* node = nullptr;
         if (e.is_player) {
             node = get_tree() ? dynamic_cast<eng::Node2D*>(get_tree()->get_first_node_in_group("Players"))
@@ -145,8 +158,10 @@ void LevelLoader::load_level(int sub_level_index) {
                 continue;
             }
         } else {
-            std::string error;
-            auto packed = eng::PackedScene::load(e.scene, &error);
+            // One read of each scene per load: a level repeats a few scenes many times.
+            auto [it, fresh] = scenes.try_emplace(e.scene);
+            if (fresh) it->second.first = eng::PackedScene::load(e.scene, &it->second.second);
+            const auto& [packed, error] = it->second;
             std::unique_ptr<eng::Node> made = packed ? packed->instantiate() : nullptr;
             node = dynamic_cast<eng::Node2D*>(made.get());
             if (!node) {

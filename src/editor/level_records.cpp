@@ -35,6 +35,10 @@ bool position_digits(eng::Vector2i cell, char out[2], std::string* error, const 
 
 }  // namespace
 
+bool in_editing_area(eng::Vector2i cell) {
+    return cell.x >= kMinColumn && cell.x <= kMaxColumn && cell.y >= kMinRow && cell.y <= kMaxRow;
+}
+
 int64_t chunk_of_column(int64_t column) {
     return column >= 0 ? column / kChunkWidth : -((-column + kChunkWidth - 1) / kChunkWidth);
 }

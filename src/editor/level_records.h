@@ -22,6 +22,18 @@ inline constexpr int kBoundaryTileSource = 6;
 inline constexpr int64_t kMinChunk = -(int64_t(1) << 26);
 inline constexpr int64_t kMaxChunk = (int64_t(1) << 26) - 1;
 
+// The editing area: every cell the editor can place a tile or an entity on. A level file
+// holds nothing else; cells beyond it are refused on loading, since the tile map's quadrant
+// arithmetic and the camera only work on coordinates far from the int limits.
+inline constexpr int kMinColumn = -16;
+inline constexpr int kMaxColumn = 1024 * kChunkWidth - 1;
+inline constexpr int kMinRow = -30;
+inline constexpr int kMaxRow = 1;
+inline constexpr int64_t kFirstAreaChunk = -1;
+inline constexpr int64_t kLastAreaChunk = 1023;
+
+bool in_editing_area(eng::Vector2i cell);
+
 // floor(column / 32).
 int64_t chunk_of_column(int64_t column);
 // The chunk index of a layer object's key: the decimal text of an integer in

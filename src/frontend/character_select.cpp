@@ -64,7 +64,8 @@ static std::string info_name(const std::string& text, const std::string& file) {
 // A packaged document as the first enabled pack holds it, else the packaged one; null when neither.
 static std::optional<std::string> read_through_packs(const std::string& packaged, std::string& file) {
     file = ResourceGetter::get_resource_path(packaged);
-    if (file != packaged) return fs::read_file(file);
+    // One byte past the cap is enough for info_name to tell the file is too large.
+    if (file != packaged) return fs::read_file_head(file, MAX_INFO_BYTES + 1);
     file = packaged;
     return fs::read_packaged(packaged);
 }
@@ -94,7 +95,7 @@ void CharacterSelect::get_custom_characters() {
     const std::string root = fs::user_path("custom_characters");
     for (const std::string& folder : fs::list_dirs(root)) {
         const std::string dir = root + "/" + folder + "/";
-        auto text = fs::read_file(dir + "CharacterInfo.json");
+        auto text = fs::read_file_head(dir + "CharacterInfo.json", MAX_INFO_BYTES + 1);
         if (!text) continue;
         std::string name = info_name(*text, dir + "CharacterInfo.json");
         characters.push_back(folder);

@@ -134,17 +134,46 @@ TEST_F(SaveTest, AchievementsFileIsReadCharacterByCharacter) {
     }
 }
 
-TEST_F(SaveTest, DamagedSaveIsKeptAsideAndTheOthersSurvive) {
-    write("saves/KTR1.sav", "{\"World\": 3,");
+// A damaged save keeps every record that still reads; the file is kept aside, the player told
+// once, and the next write keeps those records. Other campaigns' files are untouched.
+TEST_F(SaveTest, DamagedSaveKeepsItsReadableRecordsAndTheOthersSurvive) {
+    const std::string damaged =
+        "{\"World\": 3.0, \"Lives\": [1, \"Coins\": 40.0,\n\"Score\": 12x00, \"HighScore\": 9000.0, "
+        "\"ChallengeScores\": [[1, 2, 3, 4]], \"GameWin\": tru, \"LevelsVisited\": \"11";
+    write("saves/KTR1.sav", damaged);
     write("saves/KTRQ.sav", "{\"World\": 5.0}");
     boot();
     global->debugged_in = false;
     Dictionary d = saves->load_save("KTR1");
-    EXPECT_EQ(d.get("World").as_int(), 1);  // the template
-    EXPECT_EQ(read("saves/KTR1.sav.bad"), "{\"World\": 3,");
-    EXPECT_TRUE(h.logged("KTR1.sav is damaged"));
+    EXPECT_EQ(d.get("World").as_int(), 3);
+    EXPECT_EQ(d.get("Coins").as_int(), 40);
+    EXPECT_EQ(d.get("HighScore").as_int(), 9000);
+    EXPECT_EQ(d.get("ChallengeScores").to_string(), "[[1.0, 2.0, 3.0, 4.0]]");
+    for (const char* lost : {"Lives", "Score", "GameWin", "LevelsVisited"}) EXPECT_FALSE(d.has(lost)) << lost;
+    saves->apply_save(d);
+    EXPECT_EQ(global->world_num, 3);
+    EXPECT_EQ(global->lives, 3);  // from the template
+    EXPECT_EQ(read("saves/KTR1.sav.bad"), damaged);
+    saves->load_save("KTR1");
+    int told = 0;
+    for (const auto& m : h.messages()) told += m.find("KTR1.sav is damaged") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(h.logged("4 records kept, 4 lost"));
+
+    global->current_game_mode = Global::CHALLENGE;
+    saves->write_save("KTR1");
+    JsonParse rewritten = json_parse(read("saves/KTR1.sav"));
+    ASSERT_TRUE(rewritten.ok()) << rewritten.error;
+    EXPECT_EQ(rewritten.value.as_dictionary().get("World").as_int(), 3);
+    EXPECT_EQ(rewritten.value.as_dictionary().get("HighScore").as_int(), 9000);
+
     EXPECT_EQ(read("saves/KTRQ.sav"), "{\"World\": 5.0}");
     EXPECT_EQ(saves->load_save("KTRQ").get("World").as_int(), 5);
+
+    // Too large to be a save: nothing of it is read, and it is kept aside the same way.
+    write("saves/KTRVX.sav", "{\"World\": 2.0, \"Pad\": \"" + std::string(SaveManager::MAX_SAVE_BYTES, 'x') + "\"}");
+    EXPECT_EQ(saves->load_save("KTRVX").get("World").as_int(), 1);
+    EXPECT_TRUE(h.logged("KTRVX.sav is damaged (kept as .bad): larger than 1024 KiB"));
 }
 
 TEST_F(SaveTest, UnknownCampaignNeverBecomesAFileName) {

@@ -44,13 +44,32 @@ TEST_F(SettingsTest, WrongTypesFallBackAndDamagedFilesAreKept) {
     EXPECT_EQ(Settings::get_int("audio", "sfx"), 4);
     EXPECT_TRUE(h.logged("audio/music has the wrong type"));
 
-    eng::testing::Harness other;
-    ASSERT_TRUE(fs::write_file_atomic(Settings::SETTINGS_DIR(), "[audio\nmusic=="));
-    auto* s = other.tree().get_root()->add_child(new Settings());
-    EXPECT_EQ(Settings::get_int("audio", "music"), 10);
-    EXPECT_EQ(fs::read_file(Settings::SETTINGS_DIR() + ".bad").value_or(""), "[audio\nmusic==");
-    EXPECT_TRUE(other.logged("settings file could not be read"));
-    (void)s;
+    // Damaged lines cost only their own settings; the file is kept aside and the player told
+    // once; the next save writes a clean file that reads without a word.
+    const std::string damaged =
+        "[audio]\nmusic=3\nsfx=oops oops\nmaster=7\n[video\nmode=0\n[visuals]\nmodern_hud=1\nparallax_style=[1,\n";
+    {
+        eng::testing::Harness other;
+        ASSERT_TRUE(fs::write_file_atomic(Settings::SETTINGS_DIR(), damaged));
+        auto* s = other.tree().get_root()->add_child(new Settings());
+        EXPECT_EQ(Settings::get_int("audio", "music"), 3);
+        EXPECT_EQ(Settings::get_int("audio", "master"), 7);
+        EXPECT_EQ(Settings::get_int("audio", "sfx"), 10);
+        EXPECT_EQ(Settings::get_int("video", "mode"), 1);  // under the damaged header
+        EXPECT_EQ(Settings::get_int("visuals", "modern_hud"), 1);
+        EXPECT_EQ(Settings::get_int("visuals", "parallax_style"), 2);
+        EXPECT_EQ(fs::read_file(Settings::SETTINGS_DIR() + ".bad").value_or(""), damaged);
+        int told = 0;
+        for (const auto& m : other.messages()) told += m.find("damaged lines left out") != std::string::npos;
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(other.logged("settings.cfg: 4 damaged lines left out, the rest read"));
+        EXPECT_TRUE(other.logged("line 3: "));
+        s->save_settings();
+        other.clear_messages();
+        other.tree().get_root()->add_child(new Settings());
+        EXPECT_EQ(Settings::get_int("audio", "master"), 7);
+        EXPECT_FALSE(other.logged("damaged"));
+    }
 }
 
 TEST_F(SettingsTest, AppliesVideoAndAudioAfterTheFirstTickAndRestoresCharacters) {

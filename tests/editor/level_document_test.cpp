@@ -253,6 +253,31 @@ TEST_F(LevelDocument, BadChunksAreSkipped) {
     EXPECT_EQ(back.bg.particles, 2);
 }
 
+TEST_F(LevelDocument, OneEntityPerCellAndLayerAndAtMostTheCapPerSublevel) {
+    SubLevel s;
+    s.entities = {{0, {2, 0}, testing::kCoin, {}},
+                  {0, {2, 0}, testing::kMushroom, {}},
+                  {1, {2, 0}, testing::kMushroom, {}}};
+    LogCapture log;
+    LoadedSubLevel back = round_trip(s);
+    ASSERT_EQ(back.entities.size(), 2u);
+    EXPECT_EQ(back.entities[0].scene, testing::kCoin);
+    EXPECT_EQ(back.entities[1].layer, 1);
+    EXPECT_TRUE(log.warned("a second entity at (2, 0); skipped"));
+    EXPECT_TRUE(back.screen_errors.empty());
+
+    s.entities.clear();
+    const int over = 7;
+    for (int i = 0; i < int(kMaxEntitiesPerSubLevel) + over; ++i)
+        s.entities.push_back({i % 2, {kMinColumn + i / 64, kMinRow + (i / 2) % 32}, testing::kCoin, {}});
+    back = round_trip(s);
+    EXPECT_EQ(back.entities.size(), kMaxEntitiesPerSubLevel);
+    ASSERT_EQ(back.screen_errors.size(), 1u);
+    EXPECT_NE(back.screen_errors[0].find("more than 10000 entities; " + std::to_string(over) + " left out"),
+              std::string::npos)
+        << back.screen_errors[0];
+}
+
 // Each run fits its own cap, but together they pass what one sublevel may unpack.
 TEST_F(LevelDocument, UnpackBudgetPerSublevel) {
     std::string run;

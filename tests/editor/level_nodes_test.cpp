@@ -1,9 +1,12 @@
 // The saver and loader on the editor scene's live layers: tiles, block entities, the player,
 // exposed properties, the level's settings and its background.
+#include <algorithm>
+
 #include "editor/level_document.h"
 #include "editor/level_records.h"
 #include "editor/packed_string.h"
 #include "editor_fixture.h"
+#include "engine/io/files.h"
 #include "entities/block.h"
 
 namespace kestrin::testing {
@@ -147,6 +150,55 @@ TEST_F(LevelNodes, UnknownIdsAndBadRecordsAreSkippedAndTheRestLoads) {
     EXPECT_TRUE(h.logged("Scenes/Test/NoSuchScene"));
     EXPECT_EQ(level->vertical_height, -208);
     EXPECT_EQ(level->time_limit, 400);
+}
+
+// A crafted file: a tile at column 2^31 - 1 (chunk 67,108,863, column digit 31), a chunk left
+// of the area, rows below it and a column left of it, around one good tile and one good brick.
+TEST_F(LevelNodes, CellsOutsideTheEditingAreaAreRefusedAndTheRestLoads) {
+    auto chunk = [](const std::string& tiles, const std::string& entities) {
+        eng::Dictionary c;
+        c.set("Tiles", compress_string(tiles));
+        c.set("Entities", compress_string(entities));
+        return c;
+    };
+    eng::Dictionary layer0;
+    layer0.set("67108863", chunk("f/AAA=", "fe,AC="));
+    layer0.set("1024", chunk("AeAAA=", ""));
+    layer0.set("-2", chunk("feAAA=", ""));
+    // Column -17 (chunk -1, digit 15), then column -16 row 1: only the second is inside.
+    layer0.set("-1", chunk("PfAAA=QfBAA=", "Pe,AC="));
+    // Row 2 (digit g) and row 33 (digit /) are below the area; row 1 (digit f) is its last.
+    layer0.set("0", chunk("CgAAA=C/AAA=CfBAA=", "Dg,AC=De,AC="));
+    eng::Array layers{layer0};
+    for (int i = 1; i < 5; ++i) layers.push_back(eng::Dictionary());
+    eng::Dictionary sub{{"Layers", layers}, {"Data", "A=A=A=A=A=DQ=GQ="}, {"BG", "A=A=A=A=A=A=A="}};
+    eng::Variant doc = new_level_document();
+    doc.dictionary_ref()["Levels"].array_ref()[0] = sub;
+
+    // The file is refused as a whole, naming the file and the chunk.
+    eng::fs::make_dirs(h.user_dir() + "/custom_levels");
+    const std::string path = h.user_dir() + "/custom_levels/Far.lvl";
+    ASSERT_TRUE(eng::fs::write_file_atomic(path, level_file_text(doc)));
+    const LevelFileParse parsed = read_level_file(path);
+    EXPECT_FALSE(parsed.ok());
+    EXPECT_NE(parsed.error.find(path), std::string::npos) << parsed.error;
+    EXPECT_NE(parsed.error.find("\"67108863\" lies outside the editing area"), std::string::npos) << parsed.error;
+
+    // Handed to the editor some other way, only the cells inside are built.
+    LevelEditor::level_file = doc;
+    h.clear_messages();
+    loader->load_level(0);
+    std::vector<Vector2i> cells = tiles(0).get_used_cells();
+    std::sort(cells.begin(), cells.end(), [](Vector2i a, Vector2i b) { return a.x < b.x; });
+    EXPECT_EQ(cells, (std::vector<Vector2i>{{-16, 1}, {2, 1}}));
+    ASSERT_EQ(live(0).size(), 2u) << "the player and the brick at (3, 0)";
+    EXPECT_NE(editor->entity_at(0, {3, 0}), nullptr);
+    for (const char* value : {"tile at (2147483647, 33) is outside the editing area", "tile at (32768, 0) is outside",
+                              "tile at (-33, 0) is outside", "tile at (-17, 1) is outside",
+                              "tile at (2, 2) is outside", "tile at (2, 33) is outside",
+                              "entity at (2147483647, 0) is outside", "entity at (3, 2) is outside",
+                              "entity at (-17, 0) is outside"})
+        EXPECT_TRUE(h.logged(value)) << value;
 }
 
 TEST_F(LevelNodes, AFileThatIsNoLevelLoadsNothingAndCellsTheFormatCannotHoldAreLeftOut) {

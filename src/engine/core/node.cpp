@@ -1,6 +1,7 @@
 #include "engine/core/node.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/message_queue.h"
 #include "engine/core/node2d.h"
@@ -55,28 +56,78 @@ Node::~Node() {
 // ---------------------------------------------------------------------------------------------
 // Names
 
-static bool name_taken(const Node* parent, const Node* except, const std::string& name) {
-    for (Node* c : parent->get_children())
-        if (c != except && c->get_name() == name) return true;
+namespace {
+
+// Children a node may have before it keeps an index of their names.
+constexpr size_t kIndexChildNamesFrom = 32;
+
+// A name split into its base and trailing number ("Coin12" → "Coin", 12; "Coin" → "Coin", 1).
+std::pair<std::string, int64_t> split_name_number(const std::string& name) {
+    size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    int64_t n = 1;
+    // Long digit runs are part of the base: no sibling numbering reaches them.
+    if (digits < name.size() && name.size() - digits <= 9) n = std::stoll(name.substr(digits));
+    else digits = name.size();
+    return {name.substr(0, digits), n};
+}
+
+}  // namespace
+
+struct Node::ChildNames {
+    std::unordered_map<std::string, int> count;
+    // For a base name, the number up to which base2..baseN are known to be taken, so the
+    // search for a free number starts past them.
+    std::unordered_map<std::string, int64_t> taken_up_to;
+
+    void forget(const std::string& name) {
+        auto it = count.find(name);
+        if (it != count.end() && --it->second == 0) count.erase(it);
+        auto [base, n] = split_name_number(name);
+        auto run = taken_up_to.find(base);
+        if (run != taken_up_to.end() && n >= 2 && n <= run->second) run->second = n - 1;
+    }
+};
+
+bool Node::child_name_taken(const Node* except, const std::string& name) const {
+    if (child_names_) return child_names_->count.count(name) > 0;
+    for (Node* c : children_)
+        if (c != except && c->name_ == name) return true;
     return false;
 }
 
+void Node::forget_child_name(const std::string& name) {
+    if (child_names_) child_names_->forget(name);
+}
+
+// `child` is not counted in the index (it is new here, or its old name was forgotten).
 void Node::make_name_unique(Node* child) {
     if (child->name_.empty()) {
         static uint64_t counter = 0;
         child->name_ = "@" + child->get_class() + "@" + std::to_string(++counter);
     }
-    if (!name_taken(this, child, child->name_)) return;
-    // "Coin" becomes "Coin2", "Coin3"...; a trailing number is continued ("Coin2" → "Coin3").
-    std::string base = child->name_;
-    size_t digits = base.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
-    int n = digits < base.size() ? std::stoi(base.substr(digits)) : 1;
-    base = base.substr(0, digits);
-    std::string candidate;
-    do candidate = base + std::to_string(++n);
-    while (name_taken(this, child, candidate));
-    child->name_ = candidate;
+    if (!child_names_ && children_.size() >= kIndexChildNamesFrom) {
+        child_names_ = std::make_unique<ChildNames>();
+        for (Node* c : children_)
+            if (c != child) ++child_names_->count[c->name_];
+    }
+    if (child_name_taken(child, child->name_)) {
+        // "Coin" becomes "Coin2", "Coin3"...; a trailing number is continued ("Coin2" → "Coin3").
+        auto [base, n] = split_name_number(child->name_);
+        int64_t* run = nullptr;
+        if (child_names_) {
+            run = &child_names_->taken_up_to.try_emplace(base, 1).first->second;
+            // base(n+1)..base(run) are all taken: start past them.
+            if (n < *run) n = *run;
+        }
+        const bool from_run_start = run && n <= *run;
+        std::string candidate;
+        do candidate = base + std::to_string(++n);
+        while (child_name_taken(child, candidate));
+        if (from_run_start) *run = n;
+        child->name_ = candidate;
+    }
+    if (child_names_) ++child_names_->count[child->name_];
 }
 
 void Node::set_name(const std::string& name) {
@@ -84,6 +135,7 @@ void Node::set_name(const std::string& name) {
     for (char c : name)
         clean += (c == '/' || c == ':' || c == '.' || c == '%' || c == '@' || c == '"') ? '_' : c;
     if (clean == name_) return;
+    if (parent_) parent_->forget_child_name(name_);
     name_ = clean;
     if (parent_) parent_->make_name_unique(this);
     renamed.emit();
@@ -131,7 +183,10 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         tree_->mark_order_dirty();
     }
     it = std::find(children_.begin(), children_.end(), child);
-    if (it != children_.end()) children_.erase(it);
+    if (it != children_.end()) {
+        children_.erase(it);
+        forget_child_name(child->name_);
+    }
     child->parent_ = nullptr;
     return std::unique_ptr<Node>(child);
 }

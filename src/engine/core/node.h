@@ -167,6 +167,10 @@ private:
     std::string name_;
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
+    // The children's names, kept once a node has many children, so that naming the next
+    // "Brick" does not scan every sibling for each candidate.
+    struct ChildNames;
+    std::unique_ptr<ChildNames> child_names_;
     ObjectRef<Node> owner_;
     std::string scene_file_path_;
     std::vector<std::string> groups_;
@@ -188,6 +192,8 @@ private:
     void propagate_exit();
     void propagate_process_mode();
     void make_name_unique(Node* child);
+    bool child_name_taken(const Node* except, const std::string& name) const;
+    void forget_child_name(const std::string& name);
     Node* find_unique(const std::string& name) const;
 };
 

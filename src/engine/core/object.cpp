@@ -393,8 +393,10 @@ uint64_t SignalBase::add(std::shared_ptr<Connection> c) {
     c->id = next_id();
     uint64_t id = c->id;
     // Drop dead connections now and then so long-lived signals do not grow without bound.
-    if (connections_.size() >= 16)
+    if (connections_.size() >= prune_at_) {
         std::erase_if(connections_, [](const auto& x) { return x->removed || !target_alive(*x); });
+        prune_at_ = std::max<size_t>(16, connections_.size() * 2);
+    }
     connections_.push_back(std::move(c));
     return id;
 }

@@ -69,6 +69,9 @@ protected:
     static bool target_alive(const Connection& c) { return c.target == 0 || object_alive(c.target); }
 
     std::vector<std::shared_ptr<Connection>> connections_;
+    // The size at which `add` next drops dead connections: twice what was left alive the last
+    // time, so a signal with thousands of listeners is not scanned on every connection.
+    size_t prune_at_ = 16;
     static uint64_t next_id();
 };
 

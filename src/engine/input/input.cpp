@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/core/utf8.h"
 #include "engine/input/input_map.h"
 #include "engine/physics/physics_space.h"
 #include "engine/render/viewport.h"
@@ -243,6 +244,17 @@ void Input::parse_input_event(const InputEvent& event) {
     }
     pending_.clear();
     delivering_ = false;
+}
+
+void Input::parse_text(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        InputEventKey k;
+        k.unicode = utf8_next(text, i);
+        k.pressed = true;
+        parse_input_event(k);
+        k.pressed = false;
+        parse_input_event(k);
+    }
 }
 
 void Input::rebind(const std::string& action) {

@@ -64,6 +64,9 @@ public:
     // event fed by a node while the tree handles another (a touch button pressing a joypad
     // button) updates the state at once and reaches the nodes after that other event.
     void parse_input_event(const InputEvent& event);
+    // Typed text, as a keyboard's text input gives it: per character a key event that carries
+    // the character and no key (so it presses no action), pressed then released.
+    void parse_text(std::string_view text);
 
     // Devices: keys by key code or by place, pad buttons and axes by device, the mouse.
     bool is_key_pressed(Key keycode) const;

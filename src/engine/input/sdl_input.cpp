@@ -174,6 +174,9 @@ bool SdlInput::handle_event(const SDL_Event& e) {
             input.parse_input_event(k);
             return true;
         }
+        case SDL_TEXTINPUT:
+            input.parse_text(e.text.text);
+            return true;
         case SDL_CONTROLLERDEVICEADDED:
             open_pad(e.cdevice.which);
             return true;

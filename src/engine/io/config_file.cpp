@@ -587,8 +587,14 @@ void ConfigFile::set_from_dictionary(const Dictionary& sections) {
 }
 
 bool ConfigFile::parse(std::string_view text) {
+    return parse(text, nullptr);
+}
+
+bool ConfigFile::parse(std::string_view text, std::vector<std::string>* skipped) {
     std::vector<Section> parsed;
     Section* current = nullptr;
+    // After a damaged section header the keys that follow belong to no known section.
+    bool in_broken_section = false;
     auto section_named = [&](const std::string& name) {
         for (auto& s : parsed)
             if (s.name == name) return &s;
@@ -618,6 +624,46 @@ bool ConfigFile::parse(std::string_view text) {
         ++rd.pos;
         return true;
     };
+    // One header or one entry; false when it is damaged.
+    auto entry = [&]() {
+        char c = rd.peek();
+        if (c == '[') {
+            ++rd.pos;
+            std::string name;
+            if (!read_name("]\n", name)) return false;
+            rd.skip_space(false);
+            if (rd.peek() != ']') {
+                in_broken_section = true;
+                return rd.fail("']' expected to close the section name");
+            }
+            ++rd.pos;
+            if (!end_of_line()) {
+                in_broken_section = true;
+                return false;
+            }
+            current = section_named(name);
+            in_broken_section = false;
+            return true;
+        }
+        std::string key;
+        if (!read_name("=\n", key)) return false;
+        if (in_broken_section) return rd.fail("key '" + key + "' follows a damaged section header");
+        rd.skip_space(false);
+        if (rd.peek() != '=') return rd.fail("'=' expected after key '" + key + "'");
+        if (key.empty()) return rd.fail("empty key");
+        ++rd.pos;
+        Variant v;
+        if (!rd.value(v, 0)) return false;
+        if (!end_of_line()) return false;
+        if (!current) current = section_named("");
+        for (auto& kv : current->keys)
+            if (kv.first == key) {
+                kv.second = std::move(v);
+                return true;
+            }
+        current->keys.emplace_back(key, std::move(v));
+        return true;
+    };
     while (!rd.at_end()) {
         rd.skip_space(false);
         char c = rd.peek();
@@ -629,43 +675,12 @@ bool ConfigFile::parse(std::string_view text) {
             while (!rd.at_end() && rd.peek() != '\n') ++rd.pos;
             continue;
         }
-        if (c == '[') {
-            ++rd.pos;
-            std::string name;
-            if (!read_name("]\n", name)) break;
-            rd.skip_space(false);
-            if (rd.peek() != ']') {
-                rd.fail("']' expected to close the section name");
-                break;
-            }
-            ++rd.pos;
-            current = section_named(name);
-            if (!end_of_line()) break;
-            continue;
-        }
-        std::string key;
-        if (!read_name("=\n", key)) break;
-        rd.skip_space(false);
-        if (rd.peek() != '=') {
-            rd.fail("'=' expected after key '" + key + "'");
-            break;
-        }
-        if (key.empty()) {
-            rd.fail("empty key");
-            break;
-        }
-        ++rd.pos;
-        Variant v;
-        if (!rd.value(v, 0)) break;
-        if (!current) current = section_named("");
-        bool replaced = false;
-        for (auto& kv : current->keys)
-            if (kv.first == key) {
-                kv.second = v;
-                replaced = true;
-            }
-        if (!replaced) current->keys.emplace_back(key, std::move(v));
-        if (!end_of_line()) break;
+        if (entry()) continue;
+        if (!skipped) break;
+        // Line by line: note the damage, go on with the next line.
+        skipped->push_back(rd.error);
+        rd.error.clear();
+        while (!rd.at_end() && rd.peek() != '\n') ++rd.pos;
     }
     if (!rd.error.empty()) {
         error_ = rd.error;

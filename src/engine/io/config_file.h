@@ -66,6 +66,10 @@ public:
     // Replaces the contents with the parsed text. On error returns false, keeps the previous
     // contents, and last_error() names the line and what is wrong there.
     bool parse(std::string_view text);
+    // The same, line by line: a damaged header or entry is left out, its error ("line N: what")
+    // added to `skipped`, and reading goes on at the next line. Never fails when `skipped` is
+    // given.
+    bool parse(std::string_view text, std::vector<std::string>* skipped);
     // The text form: sections in order, a blank line between sections, keys in order.
     std::string encode() const;
     // parse() of a file; the error names the file.

@@ -257,4 +257,66 @@ std::string json_sorted(const Variant& value, const std::string& indent, bool tr
     return json_write(value, o);
 }
 
+Dictionary json_salvage_object(std::string_view text, size_t* dropped, const JsonReadOptions& options) {
+    Dictionary out;
+    size_t lost = 0;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t i = 0;
+    while (i < text.size() && space(text[i])) ++i;
+    if (i >= text.size() || text[i] != '{') {
+        if (dropped) *dropped = 1;
+        return out;
+    }
+    ++i;
+    bool closed = false;
+    while (i < text.size() && !closed) {
+        while (i < text.size() && (space(text[i]) || text[i] == ',')) ++i;
+        if (i >= text.size()) break;
+        if (text[i] == '}') break;
+        // The member runs to the next comma or closing brace outside strings and brackets.
+        const size_t start = i;
+        int depth = 0;
+        bool in_string = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (in_string) {
+                if (c == '\\') ++i;
+                else if (c == '"') in_string = false;
+                continue;
+            }
+            if (c == '"') in_string = true;
+            else if (c == '[' || c == '{') ++depth;
+            else if ((c == ']' || c == '}') && depth > 0) --depth;
+            else if (depth == 0 && (c == ',' || c == '}')) break;
+        }
+        const std::string_view member = text.substr(start, std::min(i, text.size()) - start);
+        JsonParse one = json_parse("{" + std::string(member) + "}", options);
+        if (one.ok() && one.value.is(VariantType::DICTIONARY) && one.value.as_dictionary().size() == 1) {
+            const Dictionary& d = one.value.as_dictionary();
+            out[d.key_at(0)] = d.value_at(0);
+            if (i < text.size() && text[i] == '}') closed = true;
+            if (i < text.size()) ++i;
+            continue;
+        }
+        // A damaged member may have opened a bracket it never closes, which would swallow every
+        // member after it: go on after its first comma instead, and read the next key from there.
+        if (text[start] == '"') ++lost;
+        in_string = false;
+        for (i = start; i < text.size(); ++i) {
+            const char c = text[i];
+            if (in_string) {
+                if (c == '\\') ++i;
+                else if (c == '"') in_string = false;
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == ',') {
+                break;
+            }
+        }
+        if (i < text.size()) ++i;
+    }
+    if (dropped) *dropped = lost;
+    return out;
+}
+
 }  // namespace eng

@@ -30,6 +30,13 @@ struct JsonReadOptions {
 // Parses one JSON document (no comments, nothing but whitespace after it).
 JsonParse json_parse(std::string_view text, const JsonReadOptions& options = {});
 
+// What can still be read of a damaged JSON object's text: each "key": value member is parsed
+// on its own, and a damaged one is left out up to the next comma at the object's own level (a
+// cut-off file loses only its last member). `dropped` counts the members left out; a text that
+// does not start an object gives nothing, with one dropped.
+Dictionary json_salvage_object(std::string_view text, size_t* dropped = nullptr,
+                               const JsonReadOptions& options = {});
+
 struct JsonWriteOptions {
     // Text repeated once per nesting level; "" writes everything on one line with no spaces.
     // With an indent, members are written "key": value, one per line.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
@@ -187,6 +190,54 @@ TEST_F(NodeTest, PathsNamesAndUniqueNames) {
     EXPECT_EQ(level->find_child("Spr*"), sprite);
     LogNode* dup = level->add_child(make("Player"));
     EXPECT_EQ(dup->get_name(), "Player2");
+}
+
+// Same-named children are numbered with the first free number past the name's own, whether
+// the parent has a few children or hundreds (where it keeps an index of their names), through
+// adds, removals and renames.
+TEST_F(NodeTest, SameNamedChildrenTakeTheFirstFreeNumber) {
+    Node* parent = tree.get_root()->add_child(make("Layer"));
+    std::mt19937 rng(7);
+    auto first_free = [&](const std::string& name) {
+        auto taken = [&](const std::string& n) {
+            for (Node* c : parent->get_children())
+                if (c->get_name() == n) return true;
+            return false;
+        };
+        if (!taken(name)) return name;
+        size_t d = name.size();
+        while (d > 0 && std::isdigit(static_cast<unsigned char>(name[d - 1]))) --d;
+        int n = d < name.size() ? std::stoi(name.substr(d)) : 1;
+        std::string candidate;
+        do candidate = name.substr(0, d) + std::to_string(++n);
+        while (taken(candidate));
+        return candidate;
+    };
+    const char* names[] = {"Brick", "Brick", "Brick", "Brick3", "Coin", "Coin9", "Brick12"};
+    for (int step = 0; step < 3000; ++step) {
+        const std::string name = names[rng() % std::size(names)];
+        const int kids = parent->get_child_count();
+        const unsigned pick = rng() % 10;
+        if (pick < 6 || kids < 2) {
+            const std::string expect = first_free(name);
+            EXPECT_EQ(parent->add_child(make(name))->get_name(), expect) << "step " << step;
+        } else if (pick < 8) {
+            Node* victim = parent->get_child(int(rng() % unsigned(kids)));
+            parent->remove_child(victim).reset();
+        } else {
+            Node* renamed = parent->get_child(int(rng() % unsigned(kids)));
+            const std::string old = renamed->get_name();
+            renamed->set_name("Temp");  // leaves the old name free for first_free
+            if (renamed->get_name() != "Temp") continue;
+            const std::string expect = first_free(name);
+            renamed->set_name(name);
+            EXPECT_EQ(renamed->get_name(), expect) << "step " << step << " renaming " << old;
+        }
+        if (step == 1500)  // most names freed at once, then numbered again
+            while (parent->get_child_count() > 5) parent->remove_child(parent->get_child(0)).reset();
+    }
+    std::set<std::string> seen;
+    for (Node* c : parent->get_children()) EXPECT_TRUE(seen.insert(c->get_name()).second) << c->get_name();
 }
 
 TEST_F(NodeTest, ReparentKeepsGlobalPosition) {
