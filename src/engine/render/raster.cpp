@@ -239,6 +239,25 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
     const uint32_t* sp = src.pixels.data();
     const Blend blend = paint.blend;
     const bool fast = dvdx == 0.0 && (dudx == 1.0 || dudx == -1.0);
+    // A scaled but unrotated draw (a stretched sky, a scaled picture): the source column of each
+    // destination column is the same on every row, so it is worked out once for the draw
+    // rather than once per pixel.
+    const bool axis_aligned = !fast && dvdx == 0.0 && m.y.x == 0.0;
+    thread_local std::vector<int> cols;
+    int cx0 = x0, cx1 = x0;  // the columns [cx0, cx1) that sample inside the source
+    if (axis_aligned) {
+        Vector2 start = m.xform(Vector2(x0 + 0.5, y0 + 0.5));
+        cols.assign(size_t(x1 - x0), -1);
+        double u = start.x;
+        bool seen = false;
+        for (int x = x0; x < x1; ++x, u += dudx) {
+            if (u < umin || u >= umax) continue;
+            cols[size_t(x - x0)] = int(u);
+            if (!seen) cx0 = x, seen = true;
+            cx1 = x + 1;
+        }
+        // Inside [cx0, cx1) every column samples the source: u moves one way only.
+    }
 
     for (int y = y0; y < y1; ++y) {
         Vector2 start = m.xform(Vector2(x0 + 0.5, y + 0.5));
@@ -293,6 +312,34 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
                 }
             } else {
                 for (int x = xs; x < xe; ++x, u += du) put(row[x], plain ? srow[u] : sh.shade(srow[u]), blend);
+            }
+            continue;
+        }
+        if (axis_aligned) {
+            // Every row samples the same columns (start.x does not depend on y), so only the
+            // row is looked up here; the columns were worked out once, with the very same
+            // stepping as the general loop below, so both give the same pixels.
+            double v = start.y;
+            if (v < vmin || v >= vmax) continue;
+            const uint32_t* srow = sp + size_t(int(v)) * size_t(sw);
+            const int* col = cols.data();
+            if (plain && blend == Blend::MIX) {
+                for (int x = cx0; x < cx1; ++x) {
+                    uint32_t s = srow[col[x - x0]];
+                    uint32_t a = s >> 24;
+                    if (uint8_t(a + 1) > 1) {
+                        row[x] = blend_pixel(row[x], s, Blend::MIX);
+                        continue;
+                    }
+                    uint32_t m = 0u - (a >> 7);
+                    row[x] = (s & m) | (row[x] & ~m);
+                }
+            } else {
+                for (int x = cx0; x < cx1; ++x) {
+                    int c = col[x - x0];
+                    if (c < 0) continue;
+                    put(row[x], plain ? srow[c] : sh.shade(srow[c]), blend);
+                }
             }
             continue;
         }
