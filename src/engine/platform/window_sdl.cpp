@@ -29,23 +29,15 @@ double Display::get_picture_scale() const {
 
 Vector2i Display::get_content_size() const {
     Vector2i w = get_window_size();
-    if (settings_.scale_elements) return Vector2i(std::max(1, w.x), std::max(1, w.y));
     double s = get_picture_scale();
     return Vector2i(std::max(DisplaySettings::MIN_WIDTH, int(std::floor(w.x / s))), DisplaySettings::BASE_HEIGHT);
 }
 
-double Display::get_element_scale() const { return settings_.scale_elements ? get_picture_scale() : 1.0; }
-
 Rect2i Display::get_picture_rect(const Vector2i& pic) const {
     Vector2i w = get_window_size();
     if (pic.x <= 0 || pic.y <= 0) return Rect2i();
-    double s;
-    if (settings_.scale_elements) {
-        s = 1.0;
-    } else {
-        s = std::min(double(w.x) / pic.x, double(w.y) / pic.y);
-        if (settings_.integer_scaling) s = std::max(1.0, std::floor(s));
-    }
+    double s = std::min(double(w.x) / pic.x, double(w.y) / pic.y);
+    if (settings_.integer_scaling) s = std::max(1.0, std::floor(s));
     int dw = int(std::lround(pic.x * s)), dh = int(std::lround(pic.y * s));
     return Rect2i((w.x - dw) / 2, (w.y - dh) / 2, dw, dh);
 }

@@ -5,8 +5,9 @@
 // Picture size: the game renders at a base height of 240 pixels. With whole-number scaling
 // the scale is the largest whole factor that fits the window's height (at least 1); with free
 // scaling it is window height ÷ 240. The content width is the window width ÷ scale (at least
-// 256). With per-element scaling the game renders at the window's own size and scales each
-// element by that factor instead of scaling the finished picture.
+// 256). The small picture is uploaded once a frame and the window scales it: drawing every
+// element at window size would cost the scale squared in pixels each frame, so "elements
+// scaled one by one" only leaves positions unsnapped (the game viewport's business).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct DisplaySettings {
     Mode mode = Mode::WINDOWED;
     bool vsync = true;
     bool integer_scaling = true;  // false: any factor
-    bool scale_elements = false;  // true: render at window size, elements scaled one by one
+    bool scale_elements = false;  // true: positions are not snapped to whole pixels
     int frame_limit = 0;          // frames per second, 0: none
     static constexpr int BASE_HEIGHT = 240;
     static constexpr int MIN_WIDTH = 256;
@@ -59,8 +60,6 @@ public:
     double get_picture_scale() const;
     // The picture size the game should render now.
     Vector2i get_content_size() const;
-    // Factor every element is scaled by when scale_elements (1 otherwise).
-    double get_element_scale() const;
     // Where a content-size picture lands in the window (centred).
     Rect2i get_picture_rect(const Vector2i& picture) const;
     // A window point in picture pixels, for mouse and touch positions.
