@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
         return opt.frames == 0 || frame < opt.frames;
     };
     loop.present = [&] { presenter.present(loop.frames_run()); };
-    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime(0.0);
+    loop.frame_interval = [&] { return display->frame_interval(); };
+    int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime();
     for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());
     kestrin::WindowChanger::display = nullptr;
     return presenter.errors().empty() ? code : 1;

@@ -76,12 +76,15 @@ public:
     virtual void set_cursor_image(const Image& /*img*/, const Vector2i& /*hotspot*/) {}
     // What the window shows now, at window size (the picture with its borders).
     virtual Image capture() const = 0;
-    // Sleeps as needed to hold the frame cap; call once per frame.
-    void wait_for_frame_cap();
+    // The shortest time between two frames in seconds that the settings ask for: the frame
+    // cap's period, and with vsync on at least the display's refresh period (renderers that
+    // ignore vsync would otherwise draw as fast as they can). 0: no limit.
+    double frame_interval() const;
+    // The display's refresh rate in frames per second (60 when it does not say).
+    virtual double refresh_rate() const { return 60.0; }
 
 protected:
     DisplaySettings settings_;
-    uint64_t last_frame_ns_ = 0;
 };
 
 class HeadlessDisplay : public Display {
@@ -119,18 +122,22 @@ public:
     bool poll() override;
     void set_cursor_image(const Image& img, const Vector2i& hotspot) override;
     Image capture() const override;
+    double refresh_rate() const override;
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    mutable SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
     SDL_Cursor* cursor_ = nullptr;
-    mutable Vector2i texture_size_;
+    Vector2i texture_size_;
+    bool texture_swaps_red_blue_ = false;  // the texture holds 0xXXRRGGBB words
     Image last_;
     bool sdl_started_ = false;
     // Draws the last frame again and presents it (after exposure or resize).
     void draw_last();
-    // Draws the last frame into the back buffer (without presenting it).
+    // Puts the last frame into the texture (made or remade to its size); false without one.
+    bool upload();
+    // Draws the texture into the back buffer, centred with black borders (without presenting).
     bool compose() const;
 };
 

@@ -29,7 +29,6 @@ void FramePresenter::present(uint64_t frame) {
     }
     shots_.erase(a, b);
     display_.present(root_.get_picture());
-    display_.wait_for_frame_cap();
 }
 
 }  // namespace eng
