@@ -112,19 +112,23 @@ int main(int argc, char** argv) {
     });
 
     eng::Input::get().attach(tree);
+    // Finding the sound device (or finding there is none) can take a tenth of a second, so the
+    // window opens it after its first picture is on screen; until then the sounds run on the
+    // game clock as in a headless run.
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
-    if (opt.headless) {
-        headless_audio.attach(tree);
-    } else {
+    headless_audio.attach(tree);
+    bool sound_device_tried = opt.headless;
+    auto open_sound_device = [&] {
+        sound_device_tried = true;
         std::string audio_error;
-        if (device_audio.open(audio_error))
-            device_audio.attach(tree);
-        else {
+        if (!device_audio.open(audio_error)) {
             std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
-            headless_audio.attach(tree);
+            return;
         }
-    }
+        headless_audio.detach();
+        device_audio.attach(tree);
+    };
     kestrin::start_services(tree);
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
 
@@ -134,7 +138,10 @@ int main(int argc, char** argv) {
         script.apply(frame);
         return opt.frames == 0 || frame < opt.frames;
     };
-    loop.present = [&] { presenter.present(loop.frames_run()); };
+    loop.present = [&] {
+        presenter.present(loop.frames_run());
+        if (!sound_device_tried) open_sound_device();
+    };
     loop.frame_interval = [&] { return display->frame_interval(); };
     int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime();
     for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());

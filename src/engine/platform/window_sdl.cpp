@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace eng {
 
@@ -78,6 +80,15 @@ Image HeadlessDisplay::capture() const {
 SdlWindow::~SdlWindow() { close(); }
 
 bool SdlWindow::open(const std::string& title, const Vector2i& size, std::string& error) {
+    // SDL asks for the desktop's message bus as it starts. Without one (no address given, none
+    // at the usual place) the bus library would launch a bus of its own, a process living on
+    // after the game, only to inhibit a screen saver that is not there: say there is none.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot start the video system: ") + SDL_GetError();
