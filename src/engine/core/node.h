@@ -18,6 +18,7 @@ class SceneTree;
 class Tween;
 class Task;
 class InputEvent;
+class CanvasItem;
 
 enum class ProcessMode : uint8_t { INHERIT, PAUSABLE, WHEN_PAUSED, ALWAYS, DISABLED };
 
@@ -144,6 +145,9 @@ public:
     // The nearest ancestor (or self) that is a viewport, or the tree's root.
     Node* get_viewport_node() const;
     virtual bool is_viewport() const { return false; }
+    // This node as a canvas item, or null: a virtual call instead of a cast, for the renderer's
+    // walk over every node of every frame.
+    virtual CanvasItem* as_canvas_item() { return nullptr; }
 
     // A tween bound to this node: it pauses with the node and dies with it.
     Ref<Tween> create_tween();

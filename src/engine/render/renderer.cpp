@@ -65,6 +65,13 @@ public:
 
     void walk(Node* n, const Ctx& ctx) {
         if (n->is_viewport()) return;  // drawn into its own picture
+        auto* item = n->as_canvas_item();
+        if (!item) walk_plain(n, ctx);
+        else walk_item(n, item, ctx);
+    }
+
+private:
+    void walk_plain(Node* n, const Ctx& ctx) {
         if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
             if (!layer->is_visible()) return;
             Ctx c;
@@ -76,16 +83,15 @@ public:
             walk_children(n, c);
             return;
         }
-        auto* item = dynamic_cast<CanvasItem*>(n);
-        if (!item) {
-            // A plain node breaks the chain: its items start again from the layer.
-            Ctx c = ctx;
-            c.xform = ctx.base;
-            c.modulate = Color();
-            c.z = 0;
-            walk_children(n, c);
-            return;
-        }
+        // A plain node breaks the chain: its items start again from the layer.
+        Ctx c = ctx;
+        c.xform = ctx.base;
+        c.modulate = Color();
+        c.z = 0;
+        walk_children(n, c);
+    }
+
+    void walk_item(Node* n, CanvasItem* item, const Ctx& ctx) {
         if (!item->is_visible()) return;
         Ctx c = ctx;
         c.xform = (item->top_level ? ctx.base : ctx.xform) * item->get_transform();
@@ -100,7 +106,7 @@ public:
         size_t first = out_.size();
         // Children drawn behind their parent come first.
         for (Node* ch : n->get_children()) {
-            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            auto* ci = ch->as_canvas_item();
             if (ci && ci->show_behind_parent) walk(ch, c);
         }
         if (item->visibility_layer & vp_.canvas_cull_mask) {
@@ -110,13 +116,12 @@ public:
                                dynamic_cast<const TileMapLayer*>(item)});
         }
         for (Node* ch : n->get_children()) {
-            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            auto* ci = ch->as_canvas_item();
             if (!(ci && ci->show_behind_parent)) walk(ch, c);
         }
         if (auto* par = dynamic_cast<Parallax2D*>(item)) repeat(par, c.xform, first);
     }
 
-private:
     const Viewport& vp_;
     std::vector<Cmd>& out_;
     Rect2i full_;
@@ -140,7 +145,8 @@ private:
 void collect_subviewports(Node* n, std::vector<SubViewport*>& out) {
     for (Node* c : n->get_children()) {
         collect_subviewports(c, out);
-        if (auto* sv = dynamic_cast<SubViewport*>(c)) out.push_back(sv);
+        if (c->is_viewport())
+            if (auto* sv = dynamic_cast<SubViewport*>(c)) out.push_back(sv);
     }
 }
 
