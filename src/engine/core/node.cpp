@@ -38,6 +38,7 @@ void Node::bind(ClassBuilder<Node>& b) {
 Node::Node() = default;
 
 Node::~Node() {
+    ++unique_names_generation_;
     if (SceneTree* t = SceneTree::current()) t->tasks().cancel_owner(get_instance_id());
     if (tree_) {
         // Deleted while still in a tree (only the tree's own teardown does this): leave quietly.
@@ -85,6 +86,7 @@ void Node::set_name(const std::string& name) {
         clean += (c == '/' || c == ':' || c == '.' || c == '%' || c == '@' || c == '"') ? '_' : c;
     if (clean == name_) return;
     name_ = clean;
+    ++unique_names_generation_;
     if (parent_) parent_->make_name_unique(this);
     renamed.emit();
 }
@@ -110,6 +112,7 @@ Node* Node::add_child(Node* child) {
     make_name_unique(child);
     children_.push_back(child);
     child->parent_ = this;
+    ++unique_names_generation_;
     if (tree_) {
         tree_->mark_order_dirty();
         child->propagate_enter(tree_);
@@ -133,6 +136,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
     child->parent_ = nullptr;
+    ++unique_names_generation_;
     return std::unique_ptr<Node>(child);
 }
 
@@ -156,6 +160,7 @@ void Node::move_child(Node* child, int to) {
     if (to < 0) to = std::max(0, n + 1 + to);
     to = std::min(to, n);
     children_.insert(children_.begin() + to, child);
+    ++unique_names_generation_;
     if (tree_) tree_->mark_order_dirty();
 }
 
@@ -253,6 +258,19 @@ void Node::set_process_unhandled_input(bool on) { processing_unhandled_input_ = 
 // Paths and lookup
 
 Node* Node::find_unique(const std::string& name) const {
+    if (!unique_answers_) unique_answers_ = std::make_unique<std::unordered_map<std::string, UniqueAnswer>>();
+    auto it = unique_answers_->find(name);
+    if (it != unique_answers_->end() && it->second.generation == unique_names_generation_) {
+        // A remembered node that has been freed since reads null: look again.
+        if (!it->second.found) return nullptr;
+        if (Node* n = it->second.node.get()) return n;
+    }
+    Node* found = search_unique(name);
+    (*unique_answers_)[name] = UniqueAnswer{unique_names_generation_, ObjectRef<Node>(found), found != nullptr};
+    return found;
+}
+
+Node* Node::search_unique(const std::string& name) const {
     // Unique names are looked up among the nodes owned by the scene root this node is in.
     auto search = [&](const Node* root) -> Node* {
         std::vector<const Node*> stack{root};
@@ -477,6 +495,7 @@ std::unique_ptr<Node> Node::duplicate() const {
         for (auto& [f2, t2] : map)
             if (o && f2 == o) to->owner_ = t2;
     }
+    ++unique_names_generation_;
     return copy;
 }
 
