@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/node2d.h"
+#include "engine/core/scene_tree.h"
 #include "engine/render/canvas.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/child_clip.h"
@@ -157,9 +158,24 @@ uint64_t Renderer::frame() { return g_frame; }
 
 void Renderer::render_frame(Viewport& root) {
     ++g_frame;
-    std::vector<SubViewport*> subs;
-    collect_subviewports(&root, subs);  // children before parents: inner pictures are ready first
-    for (SubViewport* sv : subs) {
+    // Children before parents: inner pictures are ready first. The list is walked out of the
+    // whole tree only when the tree changed.
+    static thread_local struct {
+        const Viewport* root = nullptr;
+        uint64_t version = 0;
+        std::vector<ObjectRef<SubViewport>> subs;
+    } known;
+    SceneTree* tree = root.get_tree();
+    if (!tree || known.root != &root || known.version != tree->get_tree_version()) {
+        std::vector<SubViewport*> found;
+        collect_subviewports(&root, found);
+        known.subs.assign(found.begin(), found.end());
+        known.root = tree ? &root : nullptr;
+        known.version = tree ? tree->get_tree_version() : 0;
+    }
+    for (const ObjectRef<SubViewport>& ref : known.subs) {
+        SubViewport* sv = ref.get();
+        if (!sv) continue;
         if (!sv->wants_update()) continue;
         render_viewport(*sv);
         if (sv->render_target_update_mode == SubViewport::UpdateMode::ONCE)
