@@ -96,8 +96,12 @@ TEST(MainLoopPacing, TicksFollowTheClockAndFramesTheInterval) {
         EXPECT_NEAR(c.run.last_timer_fired_at, 2.0, 0.035);
         EXPECT_NEAR(double(c.run.frames) / c.run.seconds, c.fps, c.fps * 0.02);
         EXPECT_LE(c.run.longest_sleep_past_deadline, 1e-9);  // never sleeps past the next frame
-        if (c.run.interval == 0.0) EXPECT_EQ(c.run.sleeps, 0);
+        if (c.run.interval == 0.0) {
+            EXPECT_EQ(c.run.sleeps, 0);
+        }
         // Frames drawn at the tick rate get one tick each, even with jitter.
-        if (c.run.interval == 1.0 / 60 && c.run.draw < 0.01) EXPECT_EQ(c.run.tick_peak, 1);
+        if (c.run.interval == 1.0 / 60 && c.run.draw < 0.01) {
+            EXPECT_EQ(c.run.tick_peak, 1);
+        }
     }
 }
