@@ -12,9 +12,11 @@
 #   --busy N      N busy loops run meanwhile, to measure a loaded machine (0)
 #   --build DIR   the build folder (build)
 #
-# Frames per second are presents: the game does not present a picture that did not change, so
-# a still screen shows fewer. CPU is counted from the first present to the end. Run as root, or
-# with sopwith and xvfb already installed.
+# "fps" counts presents: the game does not present a picture that did not change, so a still
+# screen (the between-level card after a fall, most of the title) shows fewer. "loop_fps" is
+# the game's own frame rate: it runs a fixed number of frames (60 a second of the round) and
+# the rate is those frames over the time they took. CPU is counted from the first present to
+# the end. Run as root, or with sopwith and xvfb already installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -82,10 +84,11 @@ run() {
   env LD_PRELOAD="$shim" PRESENT_COUNTER_OUT="$out" PRESENT_COUNTER_SECONDS="$secs" "$@" >/dev/null 2>&1 || true
 }
 
+frames=$((seconds * 60))
 case $mode in
-  level) game_cmd=("$game" --user-dir "$user" --scene Scenes/Levels/KTR1/World1/1-1 --input "$work/run.input")
+  level) game_cmd=("$game" --user-dir "$user" --scene Scenes/Levels/KTR1/World1/1-1 --input "$work/run.input" --frames "$frames")
          other_cmd=("$other" -n) ;;
-  title) game_cmd=("$game" --user-dir "$user")
+  title) game_cmd=("$game" --user-dir "$user" --frames "$frames")
          other_cmd=("$other") ;;
   startup) game_cmd=("$game" --user-dir "$user" --frames 1)
            other_cmd=("$other" -n) ;;
@@ -96,7 +99,7 @@ for ((r = 0; r < rounds; r++)); do
     run "$work/game.txt" 0 "${game_cmd[@]}"
     run "$work/other.txt" 0.05 "${other_cmd[@]}"
   else
-    run "$work/game.txt" "$seconds" "${game_cmd[@]}" &
+    run "$work/game.txt" "$((seconds * 2))" "${game_cmd[@]}" &
     a=$!
     run "$work/other.txt" "$seconds" "${other_cmd[@]}" &
     b=$!
@@ -105,7 +108,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 # Medians of each figure, and of the ratios round by round.
-awk -v mode="$mode" -v rounds="$rounds" -v busy="$busy" '
+awk -v mode="$mode" -v rounds="$rounds" -v busy="$busy" -v frames="$frames" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -114,14 +117,23 @@ awk -v mode="$mode" -v rounds="$rounds" -v busy="$busy" '
   /^first_present_s/ {
     n[file]++
     for (k = 1; k < NF; k += 2) v[file, $k, n[file]] = $(k + 1)
+    if (file == 1) v[1, "loop_fps", n[1]] = v[1, "seconds", n[1]] > 0 ? frames / v[1, "seconds", n[1]] : 0
   }
   END {
-    split("first_present_s fps cpu_percent max_rss_mb", names, " ")
+    split("first_present_s loop_fps fps cpu_percent max_rss_mb", names, " ")
     printf "%s, %d rounds, %d busy loops (medians; ratio = game / other, round by round)\n", mode, rounds, busy
     printf "%-16s %10s %10s %10s\n", "figure", "game", "other", "ratio"
-    for (q = 1; q <= 4; q++) {
+    for (q = 1; q <= 5; q++) {
       name = names[q]
       if (mode == "startup" && name != "first_present_s" && name != "max_rss_mb") continue
+      if (name == "loop_fps") {
+        # The other game has no frame count of its own here: its presents stand in for it.
+        m = n[1] < n[2] ? n[1] : n[2]
+        for (i = 1; i <= m; i++) { g[i] = v[1, "loop_fps", i]; o[i] = v[2, "fps", i]; ratio[i] = o[i] > 0 ? g[i] / o[i] : 0 }
+        for (i = 1; i <= m; i++) { g2[i] = g[i]; o2[i] = o[i] }
+        printf "%-16s %10.3f %10.3f %10.3f\n", name, median(g2, m), median(o2, m), median(ratio, m)
+        continue
+      }
       m = n[1] < n[2] ? n[1] : n[2]
       for (i = 1; i <= m; i++) {
         g[i] = v[1, name, i]; o[i] = v[2, name, i]
