@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
     }
     eng::SdlInput sdl_input;
     if (!opt.headless) {
-        sdl_input.init();
         display->event_handler = [&](const SDL_Event& e) { sdl_input.handle_event(e); };
         sdl_input.set_window_to_game(
             [&](eng::Vector2 p) { return display->window_to_picture(p, root_viewport->get_size()); });
@@ -112,15 +111,17 @@ int main(int argc, char** argv) {
     });
 
     eng::Input::get().attach(tree);
-    // Finding the sound device (or finding there is none) can take a tenth of a second, so the
-    // window opens it after its first picture is on screen; until then the sounds run on the
-    // game clock as in a headless run.
+    // Finding the sound device (or finding there is none) can take a tenth of a second, and the
+    // controller database and the pads a few milliseconds, so the window starts them after its
+    // first picture is on screen; until then the sounds run on the game clock as in a headless
+    // run (pads plugged in before arrive as device-added events once they start).
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
     headless_audio.attach(tree);
-    bool sound_device_tried = opt.headless;
-    auto open_sound_device = [&] {
-        sound_device_tried = true;
+    bool devices_started = opt.headless;
+    auto start_devices = [&] {
+        devices_started = true;
+        sdl_input.init();
         std::string audio_error;
         if (!device_audio.open(audio_error)) {
             std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
     };
     loop.present = [&] {
         presenter.present(loop.frames_run());
-        if (!sound_device_tried) open_sound_device();
+        if (!devices_started) start_devices();
     };
     loop.frame_interval = [&] { return display->frame_interval(); };
     int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime();
