@@ -78,6 +78,18 @@ inline void put(uint32_t& d, uint32_t s, Blend blend) {
     d = blend_pixel(d, s, blend);
 }
 
+// Source over destination. Pixel art is almost all fully clear or fully opaque: select without a
+// branch for those, and blend only the rare translucent pixel.
+inline void mix_pixel(uint32_t& d, uint32_t s) {
+    uint32_t a = s >> 24;
+    if (uint8_t(a + 1) > 1) {
+        d = blend_pixel(d, s, Blend::MIX);
+        return;
+    }
+    uint32_t m = 0u - (a >> 7);
+    d = (s & m) | (d & ~m);
+}
+
 // Kept out of line so that the opaque-or-clear loop around it stays small.
 [[gnu::noinline]] void blend_span(uint32_t* dst, const uint32_t* src, int n);
 
@@ -298,18 +310,7 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
                         if (!select_opaque4(d4, s4)) blend_span(d4, s4, 4);
                     }
                 }
-                for (; x < xe; ++x, u += du) {
-                    uint32_t s = srow[u];
-                    uint32_t a = s >> 24;
-                    // Pixel art is almost all fully clear or fully opaque: select without a
-                    // branch for those, and blend only the rare translucent pixel.
-                    if (uint8_t(a + 1) > 1) {
-                        row[x] = blend_pixel(row[x], s, Blend::MIX);
-                        continue;
-                    }
-                    uint32_t m = 0u - (a >> 7);
-                    row[x] = (s & m) | (row[x] & ~m);
-                }
+                for (; x < xe; ++x, u += du) mix_pixel(row[x], srow[u]);
             } else {
                 for (int x = xs; x < xe; ++x, u += du) put(row[x], plain ? srow[u] : sh.shade(srow[u]), blend);
             }
@@ -324,16 +325,7 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
             const uint32_t* srow = sp + size_t(int(v)) * size_t(sw);
             const int* col = cols.data();
             if (plain && blend == Blend::MIX) {
-                for (int x = cx0; x < cx1; ++x) {
-                    uint32_t s = srow[col[x - x0]];
-                    uint32_t a = s >> 24;
-                    if (uint8_t(a + 1) > 1) {
-                        row[x] = blend_pixel(row[x], s, Blend::MIX);
-                        continue;
-                    }
-                    uint32_t m = 0u - (a >> 7);
-                    row[x] = (s & m) | (row[x] & ~m);
-                }
+                for (int x = cx0; x < cx1; ++x) mix_pixel(row[x], srow[col[x - x0]]);
             } else {
                 for (int x = cx0; x < cx1; ++x) {
                     int c = col[x - x0];
