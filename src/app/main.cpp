@@ -1,8 +1,10 @@
 // kestrin: the game's binary. Picks the packaged roots and the user folder, then runs the
 // first scene with the real-time loop, or headless with one tick per frame.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/options.h"
 #include "engine/audio/audio_backend_headless.h"
@@ -113,22 +115,33 @@ int main(int argc, char** argv) {
     eng::Input::get().attach(tree);
     // Finding the sound device (or finding there is none) can take a tenth of a second, and the
     // controller database and the pads a few milliseconds, so the window starts them after its
-    // first picture is on screen; until then the sounds run on the game clock as in a headless
-    // run (pads plugged in before arrive as device-added events once they start).
+    // first picture is on screen, the sound device on a thread of its own so that the game does
+    // not stop for it. Until the device is there the sounds run on the game clock as in a
+    // headless run (pads plugged in before arrive as device-added events once they start).
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
     headless_audio.attach(tree);
     bool devices_started = opt.headless;
+    std::thread sound_opener;
+    enum SoundState { OPENING, OPEN, FAILED };
+    std::atomic<int> sound_state{OPENING};
+    std::string sound_error;
     auto start_devices = [&] {
         devices_started = true;
         sdl_input.init();
-        std::string audio_error;
-        if (!device_audio.open(audio_error)) {
-            std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
+        sound_opener = std::thread([&] { sound_state = device_audio.open(sound_error, false) ? OPEN : FAILED; });
+    };
+    // On the main thread, once the device has answered: the device takes over the mixing.
+    auto take_sound_device = [&] {
+        if (!sound_opener.joinable() || sound_state == OPENING) return;
+        sound_opener.join();
+        if (sound_state == FAILED) {
+            std::fprintf(stderr, "kestrin: no sound: %s\n", sound_error.c_str());
             return;
         }
         headless_audio.detach();
         device_audio.attach(tree);
+        device_audio.resume();
     };
     kestrin::start_services(tree);
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
@@ -142,9 +155,11 @@ int main(int argc, char** argv) {
     loop.present = [&] {
         presenter.present(loop.frames_run());
         if (!devices_started) start_devices();
+        take_sound_device();
     };
     loop.frame_interval = [&] { return display->frame_interval(); };
     int code = opt.headless ? loop.run_fixed(opt.frames) : loop.run_realtime();
+    if (sound_opener.joinable()) sound_opener.join();
     for (const auto& e : presenter.errors()) std::fprintf(stderr, "kestrin: %s\n", e.c_str());
     kestrin::WindowChanger::display = nullptr;
     return presenter.errors().empty() ? code : 1;
