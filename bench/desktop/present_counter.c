@@ -1,9 +1,9 @@
 // Preloaded into an SDL 2 program (LD_PRELOAD) to measure it from outside the same way for any
 // program: every SDL_RenderPresent and SDL_GL_SwapWindow is counted and passed on. At exit it
 // appends one line to the file named by PRESENT_COUNTER_OUT (standard error without it):
-//   first_present_s F presents N seconds S fps R cpu_percent C max_rss_mb M
+//   first_present_s F presents N seconds S last_present_s L fps R cpu_percent C max_rss_mb M
 // F: seconds from the program's start to its first present; S: seconds from the first present
-// to the end; R: presents per second over S; C: CPU time (user + system, all threads) over S,
+// to the end; L: seconds from the first present to the last; R: presents per second over S; C: CPU time (user + system, all threads) over S,
 // in percent of one core; M: the peak resident memory of the whole run.
 // With PRESENT_COUNTER_SECONDS=T the program is ended T seconds after its first present, so
 // that programs that run until a player quits run for a set time.
@@ -18,7 +18,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static double start_s = -1, first_s = -1, cpu_at_first = 0, limit_s = 0;
+static double start_s = -1, first_s = -1, last_s = -1, cpu_at_first = 0, limit_s = 0;
 static unsigned long count = 0;
 static int reported = 0;
 
@@ -45,8 +45,10 @@ static void report(void) {
     double span = count ? end - first_s : 0.0;
     char line[256];
     int n = snprintf(line, sizeof line,
-                     "first_present_s %.4f presents %lu seconds %.3f fps %.2f cpu_percent %.2f max_rss_mb %.1f\n",
-                     count ? first_s - start_s : -1.0, count, span, span > 0 ? (double)count / span : 0.0,
+                     "first_present_s %.4f presents %lu seconds %.3f last_present_s %.3f fps %.2f cpu_percent %.2f "
+                     "max_rss_mb %.1f\n",
+                     count ? first_s - start_s : -1.0, count, span, count ? last_s - first_s : 0.0,
+                     span > 0 ? (double)count / span : 0.0,
                      span > 0 ? 100.0 * (cpu - cpu_at_first) / span : 0.0, (double)u.ru_maxrss / 1024.0);
     const char* path = getenv("PRESENT_COUNTER_OUT");
     int fd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND, 0644) : 2;
@@ -69,8 +71,9 @@ __attribute__((constructor)) static void on_load(void) {
 }
 
 static void counted(void) {
+    last_s = now_s();
     if (count++ > 0) return;
-    first_s = now_s();
+    first_s = last_s;
     cpu_at_first = cpu_s();
     if (limit_s > 0) {
         signal(SIGALRM, on_timer);

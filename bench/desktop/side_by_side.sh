@@ -14,8 +14,9 @@
 #
 # "fps" counts presents: the game does not present a picture that did not change, so a still
 # screen (the between-level card after a fall, most of the title) shows fewer. "loop_fps" is
-# the game's own frame rate: it runs a fixed number of frames (60 a second of the round) and
-# the rate is those frames over the time they took. CPU is counted from the first present to
+# the game's own frame rate in the level: it runs a fixed number of frames (60 a second of the
+# round), and the rate is those frames over the time from the first present to the last (the
+# picture scrolls to the end, and the time the game takes to quit is left out). CPU is counted from the first present to
 # the end. Run as root, or with sopwith and xvfb already installed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -117,7 +118,7 @@ awk -v mode="$mode" -v rounds="$rounds" -v busy="$busy" -v frames="$frames" '
   /^first_present_s/ {
     n[file]++
     for (k = 1; k < NF; k += 2) v[file, $k, n[file]] = $(k + 1)
-    if (file == 1) v[1, "loop_fps", n[1]] = v[1, "seconds", n[1]] > 0 ? frames / v[1, "seconds", n[1]] : 0
+    if (file == 1) v[1, "loop_fps", n[1]] = v[1, "last_present_s", n[1]] > 0 ? (frames - 1) / v[1, "last_present_s", n[1]] : 0
   }
   END {
     split("first_present_s loop_fps fps cpu_percent max_rss_mb", names, " ")
@@ -126,6 +127,7 @@ awk -v mode="$mode" -v rounds="$rounds" -v busy="$busy" -v frames="$frames" '
     for (q = 1; q <= 5; q++) {
       name = names[q]
       if (mode == "startup" && name != "first_present_s" && name != "max_rss_mb") continue
+      if (name == "loop_fps" && mode != "level") continue
       if (name == "loop_fps") {
         # The other game has no frame count of its own here: its presents stand in for it.
         m = n[1] < n[2] ? n[1] : n[2]
