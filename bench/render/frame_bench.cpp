@@ -1,10 +1,14 @@
 // One frame of a typical level at 256x240 and 384x240: a full tile map layer of 16x16 tiles, three
-// repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving.
+// repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving. The
+// windowed frame also puts the picture into a 1280x720 window as the game does (run it under
+// Xvfb, with SDL_RENDER_DRIVER=software for the software renderer; skipped without a display).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "engine/core/scene_tree.h"
+#include "engine/platform/window_sdl.h"
 #include "engine/physics/tile_map_layer.h"
 #include "engine/physics/tile_set.h"
 #include "engine/render/bmfont.h"
@@ -115,6 +119,34 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["draw_calls"] = double(Renderer::last_draw_calls());
 }
 BENCHMARK(BM_RenderFrame)->Arg(256)->Arg(384)->Unit(benchmark::kMicrosecond);
+
+void BM_WindowedFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    SdlWindow window;
+    std::string error;
+    if (!window.open("bench", {1280, 720}, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    DisplaySettings s;
+    s.integer_scaling = false;
+    window.apply(s);
+    Vector2i size = window.get_content_size();
+    Level level(size.x);
+    double x = 0;
+    for (auto _ : state) {
+        level.cam->set_position({size.x / 2.0 + x, 120});
+        x += 1.0;
+        Renderer::render_frame(*level.vp);
+        window.present(level.vp->get_picture());
+        window.poll();
+    }
+    state.counters["picture_width"] = double(size.x);
+}
+BENCHMARK(BM_WindowedFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // kestrin: the game's binary. Picks the packaged roots and the user folder, then runs the
 // first scene with the real-time loop, or headless with one tick per frame.
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/level_map.h"
 #include "app/options.h"
@@ -108,7 +110,6 @@ int main(int argc, char** argv) {
     }
     eng::SdlInput sdl_input;
     if (!opt.headless) {
-        sdl_input.init();
         display->event_handler = [&](const SDL_Event& e) { sdl_input.handle_event(e); };
         sdl_input.set_window_to_game(
             [&](eng::Vector2 p) { return display->window_to_picture(p, root_viewport->get_size()); });
@@ -125,19 +126,36 @@ int main(int argc, char** argv) {
     });
 
     eng::Input::get().attach(tree);
+    // Finding the sound device (or finding there is none) can take a tenth of a second, and the
+    // controller database and the pads a few milliseconds, so the window starts them after its
+    // first picture is on screen, the sound device on a thread of its own so that the game does
+    // not stop for it. Until the device is there the sounds run on the game clock as in a
+    // headless run (pads plugged in before arrive as device-added events once they start).
     eng::HeadlessAudioBackend headless_audio;
     eng::SdlAudioBackend device_audio;
-    if (opt.headless) {
-        headless_audio.attach(tree);
-    } else {
-        std::string audio_error;
-        if (device_audio.open(audio_error))
-            device_audio.attach(tree);
-        else {
-            std::fprintf(stderr, "kestrin: no sound: %s\n", audio_error.c_str());
-            headless_audio.attach(tree);
+    headless_audio.attach(tree);
+    bool devices_started = opt.headless;
+    std::thread sound_opener;
+    enum SoundState { OPENING, OPEN, FAILED };
+    std::atomic<int> sound_state{OPENING};
+    std::string sound_error;
+    auto start_devices = [&] {
+        devices_started = true;
+        sdl_input.init();
+        sound_opener = std::thread([&] { sound_state = device_audio.open(sound_error, false) ? OPEN : FAILED; });
+    };
+    // On the main thread, once the device has answered: the device takes over the mixing.
+    auto take_sound_device = [&] {
+        if (!sound_opener.joinable() || sound_state == OPENING) return;
+        sound_opener.join();
+        if (sound_state == FAILED) {
+            std::fprintf(stderr, "kestrin: no sound: %s\n", sound_error.c_str());
+            return;
         }
-    }
+        headless_audio.detach();
+        device_audio.attach(tree);
+        device_audio.resume();
+    };
     kestrin::start_services(tree);
     kestrin::ProofRun* proof = nullptr;
     bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
@@ -169,13 +187,19 @@ int main(int argc, char** argv) {
         if (!opt.record_file.empty()) recorder.sample(frame);
         return frames == 0 || frame < frames;
     };
-    loop.present = [&] { presenter.present(loop.frames_run()); };
+    loop.present = [&] {
+        presenter.present(loop.frames_run());
+        if (!devices_started) start_devices();
+        take_sound_device();
+    };
+    loop.frame_interval = [&] { return display->frame_interval(); };
 
     if (!opt.route_file.empty()) {
         kestrin::RouteSearch search;
         search.max_frames = frames;
         std::string report;
         int found = kestrin::find_route(loop, *proof, opt.route_file, search, report);
+        if (sound_opener.joinable()) sound_opener.join();
         std::fprintf(found == 0 ? stdout : stderr, "%s\n", report.c_str());
         return found;
     }
@@ -184,7 +208,8 @@ int main(int argc, char** argv) {
     // A recorded run steps like a headless one, one tick per frame paced to the tick rate,
     // so that its replay sees every press on the same tick.
     else if (!opt.record_file.empty()) code = loop.run_paced();
-    else code = loop.run_realtime(0.0);
+    else code = loop.run_realtime();
+    if (sound_opener.joinable()) sound_opener.join();
     if (!opt.record_file.empty()) {
         std::string record_error = recorder.write(opt.record_file, loop.frames_run());
         if (!record_error.empty()) {

@@ -19,7 +19,7 @@ SdlAudioBackend::~SdlAudioBackend() {
     close();
 }
 
-bool SdlAudioBackend::open(std::string& error) {
+bool SdlAudioBackend::open(std::string& error, bool start) {
     close();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -43,8 +43,12 @@ bool SdlAudioBackend::open(std::string& error) {
         return false;
     }
     device_ = dev;
-    SDL_PauseAudioDevice(dev, 0);
+    if (start) resume();
     return true;
+}
+
+void SdlAudioBackend::resume() {
+    if (device_) SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlAudioBackend::close() {

@@ -17,9 +17,13 @@ public:
     SdlAudioBackend(const SdlAudioBackend&) = delete;
     SdlAudioBackend& operator=(const SdlAudioBackend&) = delete;
 
-    // Opens and starts the device; false with `error` set when there is none (the game then
-    // runs silent, e.g. with the headless backend).
-    bool open(std::string& error);
+    // Opens the device and starts it, or leaves it paused until resume(); false with `error`
+    // set when there is none (the game then runs silent, e.g. with the headless backend). It
+    // may run on a thread of its own while the main thread goes on, as long as nothing else
+    // starts or stops SDL subsystems meanwhile.
+    bool open(std::string& error, bool start = true);
+    // Starts pulling the mix (after open without starting).
+    void resume();
     void close();
     bool is_open() const { return device_ != 0; }
     // Runs the players' update and the `finished` handlers at the end of every frame.

@@ -39,6 +39,7 @@ void Node::bind(ClassBuilder<Node>& b) {
 Node::Node() = default;
 
 Node::~Node() {
+    ++unique_names_generation_;
     if (SceneTree* t = SceneTree::current()) t->tasks().cancel_owner(get_instance_id());
     if (tree_) {
         // Deleted while still in a tree (only the tree's own teardown does this): leave quietly.
@@ -137,6 +138,7 @@ void Node::set_name(const std::string& name) {
     if (clean == name_) return;
     if (parent_) parent_->forget_child_name(name_);
     name_ = clean;
+    ++unique_names_generation_;
     if (parent_) parent_->make_name_unique(this);
     renamed.emit();
 }
@@ -162,6 +164,7 @@ Node* Node::add_child(Node* child) {
     make_name_unique(child);
     children_.push_back(child);
     child->parent_ = this;
+    ++unique_names_generation_;
     if (tree_) {
         tree_->mark_order_dirty();
         child->propagate_enter(tree_);
@@ -188,6 +191,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
         forget_child_name(child->name_);
     }
     child->parent_ = nullptr;
+    ++unique_names_generation_;
     return std::unique_ptr<Node>(child);
 }
 
@@ -211,6 +215,7 @@ void Node::move_child(Node* child, int to) {
     if (to < 0) to = std::max(0, n + 1 + to);
     to = std::min(to, n);
     children_.insert(children_.begin() + to, child);
+    ++unique_names_generation_;
     if (tree_) tree_->mark_order_dirty();
 }
 
@@ -308,6 +313,19 @@ void Node::set_process_unhandled_input(bool on) { processing_unhandled_input_ = 
 // Paths and lookup
 
 Node* Node::find_unique(const std::string& name) const {
+    if (!unique_answers_) unique_answers_ = std::make_unique<std::unordered_map<std::string, UniqueAnswer>>();
+    auto it = unique_answers_->find(name);
+    if (it != unique_answers_->end() && it->second.generation == unique_names_generation_) {
+        // A remembered node that has been freed since reads null: look again.
+        if (!it->second.found) return nullptr;
+        if (Node* n = it->second.node.get()) return n;
+    }
+    Node* found = search_unique(name);
+    (*unique_answers_)[name] = UniqueAnswer{unique_names_generation_, ObjectRef<Node>(found), found != nullptr};
+    return found;
+}
+
+Node* Node::search_unique(const std::string& name) const {
     // Unique names are looked up among the nodes owned by the scene root this node is in.
     auto search = [&](const Node* root) -> Node* {
         std::vector<const Node*> stack{root};
@@ -532,6 +550,7 @@ std::unique_ptr<Node> Node::duplicate() const {
         for (auto& [f2, t2] : map)
             if (o && f2 == o) to->owner_ = t2;
     }
+    ++unique_names_generation_;
     return copy;
 }
 

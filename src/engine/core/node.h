@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -18,6 +19,7 @@ class SceneTree;
 class Tween;
 class Task;
 class InputEvent;
+class CanvasItem;
 
 enum class ProcessMode : uint8_t { INHERIT, PAUSABLE, WHEN_PAUSED, ALWAYS, DISABLED };
 
@@ -95,11 +97,17 @@ public:
 
     // The root of the instanced scene this node belongs to (null for a scene's own root).
     Node* get_owner() const { return owner_.get(); }
-    void set_owner(Node* owner) { owner_ = owner; }
+    void set_owner(Node* owner) {
+        owner_ = owner;
+        ++unique_names_generation_;
+    }
     const std::string& get_scene_file_path() const { return scene_file_path_; }
     void set_scene_file_path(const std::string& p) { scene_file_path_ = p; }
     bool is_unique_name_in_owner() const { return unique_name_; }
-    void set_unique_name_in_owner(bool u) { unique_name_ = u; }
+    void set_unique_name_in_owner(bool u) {
+        unique_name_ = u;
+        ++unique_names_generation_;
+    }
 
     // Groups, in the order they were joined.
     void add_to_group(const std::string& group, bool persistent = false);
@@ -144,6 +152,9 @@ public:
     // The nearest ancestor (or self) that is a viewport, or the tree's root.
     Node* get_viewport_node() const;
     virtual bool is_viewport() const { return false; }
+    // This node as a canvas item, or null: a virtual call instead of a cast, for the renderer's
+    // walk over every node of every frame.
+    virtual CanvasItem* as_canvas_item() { return nullptr; }
 
     // A tween bound to this node: it pauses with the node and dies with it.
     Ref<Tween> create_tween();
@@ -195,6 +206,19 @@ private:
     bool child_name_taken(const Node* except, const std::string& name) const;
     void forget_child_name(const std::string& name);
     Node* find_unique(const std::string& name) const;
+    Node* search_unique(const std::string& name) const;
+
+    // Unique-name lookups ("%Name" paths) walk whole scenes, and the HUD makes a score of them
+    // every frame, so each node remembers its answers. Any change that could alter an answer
+    // (a child added, removed or moved, a name, an owner or a unique flag set) moves the
+    // generation on, which voids every remembered answer at once.
+    static inline uint64_t unique_names_generation_ = 0;
+    struct UniqueAnswer {
+        uint64_t generation;
+        ObjectRef<Node> node;
+        bool found;
+    };
+    mutable std::unique_ptr<std::unordered_map<std::string, UniqueAnswer>> unique_answers_;
 };
 
 }  // namespace eng

@@ -12,6 +12,7 @@ class Canvas;
 class CanvasItem : public Node {
     ENG_CLASS(CanvasItem, Node)
 public:
+    CanvasItem* as_canvas_item() override { return this; }
     static void bind(ClassBuilder<CanvasItem>& b);
 
     Signal<> visibility_changed;

@@ -121,6 +121,8 @@ public:
     void group_join(Node* node, const std::string& group);
     void group_leave(Node* node, const std::string& group);
     void mark_order_dirty() { ++tree_version_; }
+    // Moves on whenever a node enters, leaves or moves among its siblings.
+    uint64_t get_tree_version() const { return tree_version_; }
     void tween_started(const Ref<Tween>& t);
 
 private:

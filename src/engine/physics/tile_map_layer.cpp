@@ -177,8 +177,11 @@ std::vector<Vector2i> TileMapLayer::get_cells_in_rect(const Rect2i& r) const {
     std::vector<Vector2i> out;
     if (r.size.x <= 0 || r.size.y <= 0) return out;
     if (int64_t(r.size.x) * r.size.y > int64_t(cells_.size())) {
-        for (const Vector2i& v : get_used_cells())
+        // Fewer cells than places in the rectangle: keep those inside, then put them in rows.
+        for (const auto& [v, c] : cells_)
             if (r.has_point(v)) out.push_back(v);
+        std::sort(out.begin(), out.end(),
+                  [](const Vector2i& a, const Vector2i& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         return out;
     }
     for (int y = r.position.y; y < r.position.y + r.size.y; ++y)

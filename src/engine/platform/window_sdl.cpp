@@ -3,20 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <filesystem>
 
 namespace eng {
-
-namespace {
-uint64_t now_ns() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
-}  // namespace
 
 void Display::apply(const DisplaySettings& s) { settings_ = s; }
 
@@ -29,23 +21,15 @@ double Display::get_picture_scale() const {
 
 Vector2i Display::get_content_size() const {
     Vector2i w = get_window_size();
-    if (settings_.scale_elements) return Vector2i(std::max(1, w.x), std::max(1, w.y));
     double s = get_picture_scale();
     return Vector2i(std::max(DisplaySettings::MIN_WIDTH, int(std::floor(w.x / s))), DisplaySettings::BASE_HEIGHT);
 }
 
-double Display::get_element_scale() const { return settings_.scale_elements ? get_picture_scale() : 1.0; }
-
 Rect2i Display::get_picture_rect(const Vector2i& pic) const {
     Vector2i w = get_window_size();
     if (pic.x <= 0 || pic.y <= 0) return Rect2i();
-    double s;
-    if (settings_.scale_elements) {
-        s = 1.0;
-    } else {
-        s = std::min(double(w.x) / pic.x, double(w.y) / pic.y);
-        if (settings_.integer_scaling) s = std::max(1.0, std::floor(s));
-    }
+    double s = std::min(double(w.x) / pic.x, double(w.y) / pic.y);
+    if (settings_.integer_scaling) s = std::max(1.0, std::floor(s));
     int dw = int(std::lround(pic.x * s)), dh = int(std::lround(pic.y * s));
     return Rect2i((w.x - dw) / 2, (w.y - dh) / 2, dw, dh);
 }
@@ -56,18 +40,11 @@ Vector2 Display::window_to_picture(const Vector2& p, const Vector2i& pic) const 
     return Vector2((p.x - r.position.x) * pic.x / r.size.x, (p.y - r.position.y) * pic.y / r.size.y);
 }
 
-void Display::wait_for_frame_cap() {
-    int cap = settings_.frame_limit;
-    uint64_t now = now_ns();
-    if (cap > 0 && last_frame_ns_ != 0) {
-        uint64_t period = 1000000000ull / uint64_t(cap);
-        uint64_t due = last_frame_ns_ + period;
-        if (now < due) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
-            now = due;
-        }
-    }
-    last_frame_ns_ = now;
+double Display::frame_interval() const {
+    double interval = settings_.frame_limit > 0 ? 1.0 / settings_.frame_limit : 0.0;
+    double hz = refresh_rate();
+    if (settings_.vsync && hz > 0.0) interval = std::max(interval, 1.0 / hz);
+    return interval;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,6 +80,15 @@ Image HeadlessDisplay::capture() const {
 SdlWindow::~SdlWindow() { close(); }
 
 bool SdlWindow::open(const std::string& title, const Vector2i& size, std::string& error) {
+    // SDL asks for the desktop's message bus as it starts. Without one (no address given, none
+    // at the usual place) the bus library would launch a bus of its own, a process living on
+    // after the game, only to inhibit a screen saver that is not there: say there is none.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    }
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -111,6 +97,10 @@ bool SdlWindow::open(const std::string& title, const Vector2i& size, std::string
         sdl_started_ = true;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: crisp pixels
+    // The software renderer would otherwise show its window surface through an OpenGL texture
+    // of its own: on a machine without a GPU that runs the whole picture through a software
+    // GL a second time and maps tens of megabytes of its libraries. A user's own setting wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // No high-DPI drawable: window points and pixels stay the same, so mouse positions map
     // straight onto the picture.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, size.x),
@@ -157,27 +147,63 @@ Vector2i SdlWindow::get_window_size() const {
 }
 
 void SdlWindow::present(const Image& frame) {
+    // A picture like the one on screen is not sent again: the window still shows it.
+    if (texture_ && frame.width == last_.width && frame.height == last_.height && frame.pixels == last_.pixels)
+        return;
     last_ = frame;
-    draw_last();
+    if (upload()) draw_last();
 }
 
 void SdlWindow::draw_last() {
     if (compose()) SDL_RenderPresent(renderer_);
 }
 
-bool SdlWindow::compose() const {
+bool SdlWindow::upload() {
     if (!renderer_ || last_.empty()) return false;
-    if (!texture_ || texture_size_ != Vector2i(last_.width, last_.height)) {
+    Vector2i size(last_.width, last_.height);
+    if (!texture_ || texture_size_ != size) {
         if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, last_.width,
-                                     last_.height);
-        texture_size_ = Vector2i(last_.width, last_.height);
+        // In the window's own layout the renderer copies and scales the picture without
+        // converting every pixel; the picture is opaque, so nothing is blended either.
+        uint32_t wf = SDL_GetWindowPixelFormat(window_);
+        texture_swaps_red_blue_ = wf == SDL_PIXELFORMAT_RGB888 || wf == SDL_PIXELFORMAT_ARGB8888;
+        texture_ = SDL_CreateTexture(renderer_, texture_swaps_red_blue_ ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGBA32,
+                                     SDL_TEXTUREACCESS_STREAMING, size.x, size.y);
+        texture_size_ = size;
         if (!texture_) return false;
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }
-    SDL_UpdateTexture(texture_, nullptr, last_.pixels.data(), last_.width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    void* px = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &px, &pitch) != 0) return false;
+    for (int y = 0; y < size.y; ++y) {
+        const uint32_t* src = last_.pixels.data() + size_t(y) * size_t(size.x);
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(px) + size_t(y) * size_t(pitch));
+        if (!texture_swaps_red_blue_) {
+            std::memcpy(dst, src, size_t(size.x) * 4);
+            continue;
+        }
+        for (int x = 0; x < size.x; ++x) {
+            uint32_t p = src[x];
+            dst[x] = 0xff000000u | ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    return true;
+}
+
+bool SdlWindow::compose() const {
+    if (!renderer_ || !texture_) return false;
+    Vector2i w = get_window_size();
     Rect2i r = get_picture_rect(texture_size_);
+    // Black borders around the picture, rather than clearing the whole window first.
+    SDL_Rect border[4] = {{0, 0, w.x, std::max(0, r.position.y)},
+                          {0, r.position.y + r.size.y, w.x, std::max(0, w.y - r.position.y - r.size.y)},
+                          {0, r.position.y, std::max(0, r.position.x), r.size.y},
+                          {r.position.x + r.size.x, r.position.y, std::max(0, w.x - r.position.x - r.size.x), r.size.y}};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    for (const SDL_Rect& b : border)
+        if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
     SDL_Rect dst{r.position.x, r.position.y, r.size.x, r.size.y};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     return true;
@@ -235,6 +261,12 @@ Image SdlWindow::capture() const {
         return Image();
     for (auto& p : out.pixels) p |= 0xff000000u;
     return out;
+}
+
+double SdlWindow::refresh_rate() const {
+    SDL_DisplayMode mode;
+    if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return Display::refresh_rate();
 }
 
 bool parse_screenshot_option(const std::string& text, uint64_t& frame, std::string& file, std::string& error) {

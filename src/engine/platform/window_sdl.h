@@ -5,8 +5,9 @@
 // Picture size: the game renders at a base height of 240 pixels. With whole-number scaling
 // the scale is the largest whole factor that fits the window's height (at least 1); with free
 // scaling it is window height ÷ 240. The content width is the window width ÷ scale (at least
-// 256). With per-element scaling the game renders at the window's own size and scales each
-// element by that factor instead of scaling the finished picture.
+// 256). The small picture is uploaded once a frame and the window scales it: drawing every
+// element at window size would cost the scale squared in pixels each frame, so "elements
+// scaled one by one" only leaves positions unsnapped (the game viewport's business).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct DisplaySettings {
     Mode mode = Mode::WINDOWED;
     bool vsync = true;
     bool integer_scaling = true;  // false: any factor
-    bool scale_elements = false;  // true: render at window size, elements scaled one by one
+    bool scale_elements = false;  // true: positions are not snapped to whole pixels
     int frame_limit = 0;          // frames per second, 0: none
     static constexpr int BASE_HEIGHT = 240;
     static constexpr int MIN_WIDTH = 256;
@@ -59,8 +60,6 @@ public:
     double get_picture_scale() const;
     // The picture size the game should render now.
     Vector2i get_content_size() const;
-    // Factor every element is scaled by when scale_elements (1 otherwise).
-    double get_element_scale() const;
     // Where a content-size picture lands in the window (centred).
     Rect2i get_picture_rect(const Vector2i& picture) const;
     // A window point in picture pixels, for mouse and touch positions.
@@ -77,12 +76,15 @@ public:
     virtual void set_cursor_image(const Image& /*img*/, const Vector2i& /*hotspot*/) {}
     // What the window shows now, at window size (the picture with its borders).
     virtual Image capture() const = 0;
-    // Sleeps as needed to hold the frame cap; call once per frame.
-    void wait_for_frame_cap();
+    // The shortest time between two frames in seconds that the settings ask for: the frame
+    // cap's period, and with vsync on at least the display's refresh period (renderers that
+    // ignore vsync would otherwise draw as fast as they can). 0: no limit.
+    double frame_interval() const;
+    // The display's refresh rate in frames per second (60 when it does not say).
+    virtual double refresh_rate() const { return 60.0; }
 
 protected:
     DisplaySettings settings_;
-    uint64_t last_frame_ns_ = 0;
 };
 
 class HeadlessDisplay : public Display {
@@ -120,18 +122,22 @@ public:
     bool poll() override;
     void set_cursor_image(const Image& img, const Vector2i& hotspot) override;
     Image capture() const override;
+    double refresh_rate() const override;
 
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    mutable SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
     SDL_Cursor* cursor_ = nullptr;
-    mutable Vector2i texture_size_;
+    Vector2i texture_size_;
+    bool texture_swaps_red_blue_ = false;  // the texture holds 0xXXRRGGBB words
     Image last_;
     bool sdl_started_ = false;
     // Draws the last frame again and presents it (after exposure or resize).
     void draw_last();
-    // Draws the last frame into the back buffer (without presenting it).
+    // Puts the last frame into the texture (made or remade to its size); false without one.
+    bool upload();
+    // Draws the texture into the back buffer, centred with black borders (without presenting).
     bool compose() const;
 };
 

@@ -13,26 +13,14 @@ FramePresenter::FramePresenter(Viewport& root, Display& display) : root_(root), 
 
 FramePresenter::~FramePresenter() { display_.window_resized.disconnect(resize_conn_); }
 
-void FramePresenter::fit_root() {
-    double k = display_.get_element_scale();
-    Transform2D t(Vector2(k, 0), Vector2(0, k), Vector2());
-    bool scale_changed = t != root_.global_canvas_transform;
-    root_.global_canvas_transform = t;
-    Vector2i size = display_.get_content_size();
-    // Controls lay out in canvas units, so a new scale alone also re-lays them out.
-    if (size == root_.get_size() && scale_changed)
-        root_.size_changed.emit();
-    else
-        root_.set_size(size);
-}
+void FramePresenter::fit_root() { root_.set_size(display_.get_content_size()); }
 
 void FramePresenter::add_screenshot(uint64_t frame, const std::string& path) { shots_.emplace(frame, path); }
 
 void FramePresenter::present(uint64_t frame) {
-    // Settings applied since the last frame (scaling, per-element scale) change the picture
-    // size without a resize of the window.
-    double k = display_.get_element_scale();
-    if (display_.get_content_size() != root_.get_size() || root_.global_canvas_transform.x.x != k) fit_root();
+    // Settings applied since the last frame (the scaling) change the picture size without a
+    // resize of the window.
+    if (display_.get_content_size() != root_.get_size()) fit_root();
     Renderer::render_frame(root_);
     auto [a, b] = shots_.equal_range(frame);
     for (auto it = a; it != b; ++it) {
@@ -41,7 +29,6 @@ void FramePresenter::present(uint64_t frame) {
     }
     shots_.erase(a, b);
     display_.present(root_.get_picture());
-    display_.wait_for_frame_cap();
 }
 
 }  // namespace eng

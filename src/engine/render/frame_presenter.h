@@ -1,6 +1,7 @@
 // FramePresenter: the end of every frame. It keeps the root viewport at the picture size the
 // display asks for, renders the frame, writes the screenshots asked for that frame (the
-// --screenshot FRAME:FILE option), presents the picture and holds the frame cap.
+// --screenshot FRAME:FILE option) and presents the picture. The main loop holds the frame
+// rate (MainLoop::frame_interval).
 //
 // Wiring in the binary: make the tree's root a Viewport, create the display (SdlWindow, or
 // HeadlessDisplay for --headless), then
@@ -29,7 +30,7 @@ public:
     void fit_root();
     // Writes the root viewport's picture as PNG to `path` after frame `frame` is drawn.
     void add_screenshot(uint64_t frame, const std::string& path);
-    // Renders, writes due screenshots, presents and waits for the frame cap.
+    // Renders, writes due screenshots and presents.
     void present(uint64_t frame);
     // Screenshots that could not be written (each names the file and the reason).
     const std::vector<std::string>& errors() const { return errors_; }

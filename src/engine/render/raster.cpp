@@ -78,6 +78,18 @@ inline void put(uint32_t& d, uint32_t s, Blend blend) {
     d = blend_pixel(d, s, blend);
 }
 
+// Source over destination. Pixel art is almost all fully clear or fully opaque: select without a
+// branch for those, and blend only the rare translucent pixel.
+inline void mix_pixel(uint32_t& d, uint32_t s) {
+    uint32_t a = s >> 24;
+    if (uint8_t(a + 1) > 1) {
+        d = blend_pixel(d, s, Blend::MIX);
+        return;
+    }
+    uint32_t m = 0u - (a >> 7);
+    d = (s & m) | (d & ~m);
+}
+
 // Kept out of line so that the opaque-or-clear loop around it stays small.
 [[gnu::noinline]] void blend_span(uint32_t* dst, const uint32_t* src, int n);
 
@@ -239,6 +251,25 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
     const uint32_t* sp = src.pixels.data();
     const Blend blend = paint.blend;
     const bool fast = dvdx == 0.0 && (dudx == 1.0 || dudx == -1.0);
+    // A scaled but unrotated draw (a stretched sky, a scaled picture): the source column of each
+    // destination column is the same on every row, so it is worked out once for the draw
+    // rather than once per pixel.
+    const bool axis_aligned = !fast && dvdx == 0.0 && m.y.x == 0.0;
+    thread_local std::vector<int> cols;
+    int cx0 = x0, cx1 = x0;  // the columns [cx0, cx1) that sample inside the source
+    if (axis_aligned) {
+        Vector2 start = m.xform(Vector2(x0 + 0.5, y0 + 0.5));
+        cols.assign(size_t(x1 - x0), -1);
+        double u = start.x;
+        bool seen = false;
+        for (int x = x0; x < x1; ++x, u += dudx) {
+            if (u < umin || u >= umax) continue;
+            cols[size_t(x - x0)] = int(u);
+            if (!seen) cx0 = x, seen = true;
+            cx1 = x + 1;
+        }
+        // Inside [cx0, cx1) every column samples the source: u moves one way only.
+    }
 
     for (int y = y0; y < y1; ++y) {
         Vector2 start = m.xform(Vector2(x0 + 0.5, y + 0.5));
@@ -279,20 +310,28 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
                         if (!select_opaque4(d4, s4)) blend_span(d4, s4, 4);
                     }
                 }
-                for (; x < xe; ++x, u += du) {
-                    uint32_t s = srow[u];
-                    uint32_t a = s >> 24;
-                    // Pixel art is almost all fully clear or fully opaque: select without a
-                    // branch for those, and blend only the rare translucent pixel.
-                    if (uint8_t(a + 1) > 1) {
-                        row[x] = blend_pixel(row[x], s, Blend::MIX);
-                        continue;
-                    }
-                    uint32_t m = 0u - (a >> 7);
-                    row[x] = (s & m) | (row[x] & ~m);
-                }
+                for (; x < xe; ++x, u += du) mix_pixel(row[x], srow[u]);
             } else {
                 for (int x = xs; x < xe; ++x, u += du) put(row[x], plain ? srow[u] : sh.shade(srow[u]), blend);
+            }
+            continue;
+        }
+        if (axis_aligned) {
+            // Every row samples the same columns (start.x does not depend on y), so only the
+            // row is looked up here; the columns were worked out once, with the very same
+            // stepping as the general loop below, so both give the same pixels.
+            double v = start.y;
+            if (v < vmin || v >= vmax) continue;
+            const uint32_t* srow = sp + size_t(int(v)) * size_t(sw);
+            const int* col = cols.data();
+            if (plain && blend == Blend::MIX) {
+                for (int x = cx0; x < cx1; ++x) mix_pixel(row[x], srow[col[x - x0]]);
+            } else {
+                for (int x = cx0; x < cx1; ++x) {
+                    int c = col[x - x0];
+                    if (c < 0) continue;
+                    put(row[x], plain ? srow[c] : sh.shade(srow[c]), blend);
+                }
             }
             continue;
         }

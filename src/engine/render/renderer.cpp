@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/node2d.h"
+#include "engine/core/scene_tree.h"
 #include "engine/render/canvas.h"
 #include "engine/render/canvas_layer.h"
 #include "engine/render/child_clip.h"
@@ -65,6 +66,13 @@ public:
 
     void walk(Node* n, const Ctx& ctx) {
         if (n->is_viewport()) return;  // drawn into its own picture
+        auto* item = n->as_canvas_item();
+        if (!item) walk_plain(n, ctx);
+        else walk_item(n, item, ctx);
+    }
+
+private:
+    void walk_plain(Node* n, const Ctx& ctx) {
         if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
             if (!layer->is_visible()) return;
             Ctx c;
@@ -76,16 +84,15 @@ public:
             walk_children(n, c);
             return;
         }
-        auto* item = dynamic_cast<CanvasItem*>(n);
-        if (!item) {
-            // A plain node breaks the chain: its items start again from the layer.
-            Ctx c = ctx;
-            c.xform = ctx.base;
-            c.modulate = Color();
-            c.z = 0;
-            walk_children(n, c);
-            return;
-        }
+        // A plain node breaks the chain: its items start again from the layer.
+        Ctx c = ctx;
+        c.xform = ctx.base;
+        c.modulate = Color();
+        c.z = 0;
+        walk_children(n, c);
+    }
+
+    void walk_item(Node* n, CanvasItem* item, const Ctx& ctx) {
         if (!item->is_visible()) return;
         Ctx c = ctx;
         c.xform = (item->top_level ? ctx.base : ctx.xform) * item->get_transform();
@@ -100,7 +107,7 @@ public:
         size_t first = out_.size();
         // Children drawn behind their parent come first.
         for (Node* ch : n->get_children()) {
-            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            auto* ci = ch->as_canvas_item();
             if (ci && ci->show_behind_parent) walk(ch, c);
         }
         if (item->visibility_layer & vp_.canvas_cull_mask) {
@@ -110,13 +117,12 @@ public:
                                dynamic_cast<const TileMapLayer*>(item)});
         }
         for (Node* ch : n->get_children()) {
-            auto* ci = dynamic_cast<CanvasItem*>(ch);
+            auto* ci = ch->as_canvas_item();
             if (!(ci && ci->show_behind_parent)) walk(ch, c);
         }
         if (auto* par = dynamic_cast<Parallax2D*>(item)) repeat(par, c.xform, first);
     }
 
-private:
     const Viewport& vp_;
     std::vector<Cmd>& out_;
     Rect2i full_;
@@ -140,7 +146,8 @@ private:
 void collect_subviewports(Node* n, std::vector<SubViewport*>& out) {
     for (Node* c : n->get_children()) {
         collect_subviewports(c, out);
-        if (auto* sv = dynamic_cast<SubViewport*>(c)) out.push_back(sv);
+        if (c->is_viewport())
+            if (auto* sv = dynamic_cast<SubViewport*>(c)) out.push_back(sv);
     }
 }
 
@@ -151,9 +158,24 @@ uint64_t Renderer::frame() { return g_frame; }
 
 void Renderer::render_frame(Viewport& root) {
     ++g_frame;
-    std::vector<SubViewport*> subs;
-    collect_subviewports(&root, subs);  // children before parents: inner pictures are ready first
-    for (SubViewport* sv : subs) {
+    // Children before parents: inner pictures are ready first. The list is walked out of the
+    // whole tree only when the tree changed.
+    static thread_local struct {
+        const Viewport* root = nullptr;
+        uint64_t version = 0;
+        std::vector<ObjectRef<SubViewport>> subs;
+    } known;
+    SceneTree* tree = root.get_tree();
+    if (!tree || known.root != &root || known.version != tree->get_tree_version()) {
+        std::vector<SubViewport*> found;
+        collect_subviewports(&root, found);
+        known.subs.assign(found.begin(), found.end());
+        known.root = tree ? &root : nullptr;
+        known.version = tree ? tree->get_tree_version() : 0;
+    }
+    for (const ObjectRef<SubViewport>& ref : known.subs) {
+        SubViewport* sv = ref.get();
+        if (!sv) continue;
         if (!sv->wants_update()) continue;
         render_viewport(*sv);
         if (sv->render_target_update_mode == SubViewport::UpdateMode::ONCE)

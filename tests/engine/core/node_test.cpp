@@ -240,6 +240,40 @@ TEST_F(NodeTest, SameNamedChildrenTakeTheFirstFreeNumber) {
     for (Node* c : parent->get_children()) EXPECT_TRUE(seen.insert(c->get_name()).second) << c->get_name();
 }
 
+// Unique-name answers are remembered between lookups; every change to the scene shows at once.
+TEST_F(NodeTest, UniqueNameLookupsFollowTheScene) {
+    LogNode* hud = tree.get_root()->add_child(make("HUD"));
+    auto own = [&](LogNode* n, const std::string& parent_path) {
+        hud->get_node_or_null(NodePath(parent_path))->add_child(n);
+        n->set_owner(hud);
+        n->set_unique_name_in_owner(true);
+        return n;
+    };
+    EXPECT_EQ(hud->get_node_or_null("%Time"), nullptr);  // asked before it exists
+    LogNode* time = own(make("Time"), ".");
+    EXPECT_EQ(hud->get_node_or_null("%Time"), time);
+    time->set_name("Clock");
+    EXPECT_EQ(hud->get_node_or_null("%Time"), nullptr);
+    EXPECT_EQ(hud->get_node_or_null("%Clock"), time);
+    time->set_unique_name_in_owner(false);
+    EXPECT_EQ(hud->get_node_or_null("%Clock"), nullptr);
+    time->set_unique_name_in_owner(true);
+    LogNode* box = own(make("Box"), ".");
+    LogNode* score = own(make("Score"), "Box");
+    EXPECT_EQ(hud->get_node_or_null("%Score"), score);
+    hud->remove_child(box).reset();  // freed with its child
+    EXPECT_EQ(hud->get_node_or_null("%Score"), nullptr);
+    LogNode* other = tree.get_root()->add_child(make("Other"));
+    LogNode* moved = own(make("Score"), ".");
+    EXPECT_EQ(hud->get_node_or_null("%Score"), moved);
+    moved->set_owner(other);
+    EXPECT_EQ(hud->get_node_or_null("%Score"), nullptr);
+    EXPECT_EQ(hud->get_node_or_null("%Clock"), time);
+    time->queue_free();
+    tree.physics_step(SceneTree::TICK);
+    EXPECT_EQ(hud->get_node_or_null("%Clock"), nullptr);
+}
+
 TEST_F(NodeTest, ReparentKeepsGlobalPosition) {
     LogNode* a = tree.get_root()->add_child(make("A"));
     LogNode* b = tree.get_root()->add_child(make("B"));

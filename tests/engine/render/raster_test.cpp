@@ -60,6 +60,31 @@ TEST(Raster, TexturedQuadsGolden) {
     EXPECT_TRUE(test::matches_golden(fb, "raster_quads"));
 }
 
+// Stretched, unrotated draws (a sky strip scaled to the screen, a scaled picture) take their
+// own path; the golden picture was made by the general per-pixel loop.
+TEST(Raster, StretchedQuadsGolden) {
+    Image fb(120, 48, BG);
+    Image s = sprite();
+    s.set(3, 1, Image::rgba(250, 250, 250, 128));  // one translucent pixel
+    Paint p;
+    Rect2 whole(0, 0, 8, 8), local(0, 0, 8, 8);
+    draw_texture(fb, s, whole, local, at(2, 2, 0, {1.5, 3}), p);                      // uneven stretch
+    draw_texture(fb, s, whole, local, at(30, 2, 0, {-2.25, 1}), p);                   // mirrored
+    draw_texture(fb, s, Rect2(4, 0, 1, 8), Rect2(0, 0, 24, 20), at(34, 12), p);       // one column wide
+    draw_texture(fb, s, Rect2(-2, -2, 12, 12), local, at(62, 2, 0, {3, 2}), p);       // region past the edges
+    Paint mod;
+    mod.modulate = Color(0.5f, 1.0f, 0.5f, 0.75f);
+    draw_texture(fb, s, whole, local, at(2, 28, 0, {2.5, 2}), mod);                   // modulated
+    Paint add;
+    add.blend = Blend::ADD;
+    draw_texture(fb, s, whole, local, at(26, 28, 0, {2, 2}), add);                    // additive
+    Paint clipped;
+    clipped.clip = Rect2i(95, 5, 13, 30);
+    draw_texture(fb, s, whole, local, at(90.3, 2.6, 0, {3.3, 4.1}), clipped);         // clipped, fractional
+    draw_texture(fb, s, whole, local, at(110, 40, 0, {4, 4}), p);                     // off the edge
+    EXPECT_TRUE(test::matches_golden(fb, "raster_stretched"));
+}
+
 TEST(Raster, ShapesGolden) {
     Image fb(64, 40, BG);
     Paint p;

@@ -28,7 +28,7 @@ TEST(Display, PictureSizeFollowsWindowAndScalingSettings) {
         {{800, 600}, false, false, {320, 240}, 2.5, {0, 0, 800, 600}},
         {{300, 200}, true, false, {300, 240}, 1.0, {0, -20, 300, 240}},  // never below 1
         {{200, 240}, true, false, {256, 240}, 1.0, {-28, 0, 256, 240}},  // never narrower than 256
-        {{800, 600}, true, true, {800, 600}, 2.0, {0, 0, 800, 600}},     // per element: window size
+        {{800, 600}, true, true, {400, 240}, 2.0, {0, 60, 800, 480}},    // per element: the same small picture
     };
     for (auto& c : cases) {
         HeadlessDisplay d;
@@ -41,7 +41,6 @@ TEST(Display, PictureSizeFollowsWindowAndScalingSettings) {
         EXPECT_EQ(d.get_content_size(), c.content) << c.window.x << "x" << c.window.y;
         EXPECT_DOUBLE_EQ(d.get_picture_scale(), c.scale);
         EXPECT_EQ(d.get_picture_rect(c.content), c.rect_of_content) << c.window.x << "x" << c.window.y;
-        EXPECT_DOUBLE_EQ(d.get_element_scale(), c.elements ? c.scale : 1.0);
     }
     // Window points map back to picture pixels.
     HeadlessDisplay d;
@@ -156,12 +155,12 @@ TEST(FramePresenter, SizesTheRootFromTheDisplayAndWritesScreenshotsOfTheirFrame)
     presenter.present(9);
     ASSERT_EQ(presenter.errors().size(), 1u);
     EXPECT_NE(presenter.errors()[0].find("/nonexistent-folder/x.png"), std::string::npos);
-    // Per-element scaling renders at window size with the canvas scaled.
+    // Per-element scaling still renders the small picture, unscaled; the window scales it.
     DisplaySettings el;
     el.scale_elements = true;
     display.apply(el);
-    presenter.fit_root();
-    EXPECT_EQ(vp->get_size(), Vector2i(800, 480));
-    EXPECT_EQ(vp->global_canvas_transform.x.x, 2.0);
+    presenter.present(10);
+    EXPECT_EQ(vp->get_size(), Vector2i(400, 240));
+    EXPECT_EQ(vp->global_canvas_transform.x.x, 1.0);
     stdfs::remove_all(dir);
 }
