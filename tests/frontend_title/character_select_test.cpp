@@ -56,7 +56,7 @@ TEST_F(Characters, ACustomChoiceIsStoredAsTheFirstBuiltIn) {
     global->set_player_characters({2, 0, 0, 0});
     picker->open();
     EXPECT_EQ(picker->selected_index, 2);
-    EXPECT_EQ(name(), "Spudge");
+    EXPECT_EQ(name(), "SPUDGE");
     h.step();
     tap("ui_right");
     tap("ui_right");

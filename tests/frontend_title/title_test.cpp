@@ -51,7 +51,7 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
     ASSERT_TRUE(picker->is_visible());
     h.step();
     tap("ui_right");
-    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "Yarrel");
+    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "YARREL");
     tap("ui_accept");  // fresh stats from 1-1
     EXPECT_EQ(global->get_player_characters()[0], 1);
     EXPECT_TRUE(reach_screen("1-1"));
