@@ -11,6 +11,7 @@
 #include "editor/level_document.h"
 #include "editor/level_settings.h"
 #include "level/checkpoint.h"
+#include "level/level_transition.h"
 #include "engine/ui/button.h"
 #include "engine/io/translation.h"
 #include <cctype>
@@ -35,6 +36,12 @@
 namespace kestrin {
 
 ENG_REGISTER(LevelEditor)
+
+// The between-level card names the custom level it leads into.
+static const bool card_knows_custom_levels = [] {
+    LevelTransition::custom_level_info = [] { return std::make_pair(LevelEditor::level_author, LevelEditor::level_name); };
+    return true;
+}();
 
 namespace {
 
