@@ -2,6 +2,7 @@
 // first scene with the real-time loop, or headless with one tick per frame.
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "app/options.h"
@@ -16,6 +17,7 @@
 #include "engine/platform/os.h"
 #include "core/startup.h"
 #include "assets/rom_verifier.h"
+#include "core/display_nodes.h"
 #include "core/settings.h"
 #include "core/settings_appliers.h"
 #include "engine/input/sdl_input.h"
@@ -56,8 +58,12 @@ int main(int argc, char** argv) {
     eng::fs::set_user_dir(user);
 
     if (opt.validate_scenes) {
-        auto errors = eng::validate_scenes("");
+        std::set<std::string> placed;
+        auto errors = eng::validate_scenes("", &placed);
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        // Not an error: the report says which settings have nothing to act on yet.
+        for (const auto& c : kestrin::unplaced_display_nodes(placed))
+            std::printf("scenes: no scene places the display node %s\n", c.c_str());
         std::printf("%s\n", errors.empty() ? "scenes: all valid" : "scenes: errors found");
         return errors.empty() ? 0 : 1;
     }

@@ -1,5 +1,6 @@
 #include "core/audio_manager.h"
 #include "core/settings.h"
+#include "core/settings_appliers.h"
 #include "engine/render/animation_player.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/sprite2d.h"
@@ -270,6 +271,22 @@ TEST_F(HudParts, LifeIconNameAndPlacement) {
     h.step(1);
     EXPECT_EQ(main->get_anchor(Side::RIGHT), 1.0);
     EXPECT_EQ(main->get_offset(Side::LEFT), full_left);
+}
+
+// The HUD's texts carry shadows, gone the moment the setting turns them off.
+TEST_F(HudParts, TextShadowsFollowTheSetting) {
+    h.step(1);
+    auto* score = dynamic_cast<Label*>(hud->get_node_or_null(NodePath("%Score")));
+    auto* combo = dynamic_cast<Label*>(hud->get_node_or_null(NodePath("%ComboAmount")));
+    ASSERT_TRUE(score && combo);
+    EXPECT_EQ(score->get_font_shadow_color(), Color(0, 0, 0, 1));
+    EXPECT_EQ(combo->get_font_shadow_color(), Color(0, 0, 0, 1));
+    VisualsSetter visuals;
+    visuals.text_shadows_changed(0);
+    EXPECT_EQ(score->get_font_shadow_color().a, 0);
+    EXPECT_EQ(combo->get_font_shadow_color().a, 0);
+    visuals.text_shadows_changed(1);
+    EXPECT_EQ(score->get_font_shadow_color(), Color(0, 0, 0, 1));
 }
 
 }  // namespace
