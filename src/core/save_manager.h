@@ -36,6 +36,9 @@ public:
     // Writes the current mode's keys over the file ("" means the current campaign). Refused
     // while debugged_in is set, unless forced.
     void write_save(const std::string& campaign = "", bool force = false);
+    // Replaces a campaign's save by a new one; the running campaign's state starts over too.
+    // False (with a report naming the file) when the new save cannot be written.
+    bool delete_save(const std::string& campaign);
     // Writes every missing campaign save (forced).
     void verify_saves();
     void load_achievements();

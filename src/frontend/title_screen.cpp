@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/label.h"
@@ -140,6 +141,11 @@ void TitleScreen::_process(double) {
     if (Global* g = Global::get()) g->can_time_tick = false;
     update_cursor();
     update_bgm();
+    // Back held on the first list, which has nowhere to go back to, quits the game.
+    TitleScreenOptions* l = active_options.get();
+    if (l && l->active && !l->can_exit && !pending_panel_.get() && !settings_open_ &&
+        Input::get().is_action_just_pressed("ui_back"))
+        if (Node* quit = get_node_or_null(NodePath("QuitDialog")); quit && quit->has_method("start")) quit->call("start");
 }
 
 void TitleScreen::_exit_tree() {

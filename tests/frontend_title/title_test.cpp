@@ -228,5 +228,31 @@ TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
     EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
 }
 
+// On the first list, holding back for the quit dialog's whole animation quits the game; letting
+// go before its end, or pressing back on a list that closes, never does.
+TEST_F(Title, HoldingBackOnTheFirstListQuits) {
+    open_title();
+    auto* dialog = title->get_node_as<CanvasItem>(NodePath("QuitDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto hold = [&](int frames) {
+        Input::get().action_press("ui_back");
+        h.step(frames);
+        Input::get().action_release("ui_back");
+        h.step(2);
+    };
+    hold(30);
+    EXPECT_FALSE(h.tree().is_quit_requested());
+    EXPECT_FALSE(dialog->get("is_active").as_bool());
+    tap("ui_accept");  // PLAY: the campaign carousel
+    h.step();
+    tap("ui_accept");  // its campaign: the second list, whose back closes it
+    ASSERT_TRUE(list("Options2")->active);
+    hold(120);
+    EXPECT_FALSE(h.tree().is_quit_requested());
+    EXPECT_TRUE(list("Options1")->active);
+    hold(100);
+    EXPECT_TRUE(h.tree().is_quit_requested());
+}
+
 }  // namespace
 }  // namespace kestrin::test
