@@ -216,8 +216,19 @@ void TitleScreen::update_title() {
     if (SaveManager* sm = SaveManager::get()) sm->apply_save(sm->load_save(g->current_campaign));
     // A save may stand at a world the campaign does not have: the view needs one that exists.
     clamp_world(g);
+    show_unlocked_options();
     update_theme();
     start(time_of_day_next_tick());
+}
+
+void TitleScreen::show_unlocked_options() {
+    Global* g = Global::get();
+    // A beaten campaign offers its next quest from the first level; the second campaign, once
+    // beaten, its extra world too.
+    const bool beaten = g && g->game_beaten;
+    if (Node* next = get_node_or_null(NodePath("StoryMode/StoryOptions/List/NextQuest"))) next->set("visible", beaten);
+    if (Node* extra = get_node_or_null(NodePath("MoreOptions/List/World9")))
+        extra->set("visible", beaten && g->current_campaign == "KTRVX");
 }
 
 Task TitleScreen::time_of_day_next_tick() {

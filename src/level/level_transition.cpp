@@ -154,8 +154,10 @@ void LevelTransition::_ready() {
         g->clear_saved_values();
         // Racing the saved ghost: its best recording of this level, played from the start once
         // the level begins.
+        // Through the tree by name: the stopwatch's class lives in a module this one does not link.
         if (SpeedrunHandler::ghost_enabled)
-            if (Node* speedrun = SpeedrunHandler::get()) speedrun->call("load_best_marathon");
+            if (Node* speedrun = get_tree()->get_root()->get_node_or_null(NodePath("SpeedrunHandler")))
+                speedrun->call("load_best_marathon");
         SpeedrunHandler::ghost_active = false;
         show_best_time();
         Level::first_load = true;
