@@ -174,6 +174,11 @@ void SaveManager::write_save(const std::string& campaign_in, bool force) {
         report("cannot write the save " + path + (err.empty() ? "" : ": " + err));
 }
 
+bool SaveManager::peek_save(const std::string& campaign, Dictionary& out) {
+    const std::string path = save_path(campaign);
+    return !path.empty() && fs::file_exists(path) && read_save_file(path, out);
+}
+
 bool SaveManager::delete_save(const std::string& campaign) {
     const std::string path = save_path(campaign);
     if (path.empty()) {

@@ -31,6 +31,9 @@ public:
 
     // Reads (after writing it when missing and allowed) and returns the campaign's save.
     eng::Dictionary load_save(const std::string& campaign = "KTR1");
+    // Reads a campaign's save as it is on disk, writing nothing; false when there is none or it
+    // cannot be read.
+    bool peek_save(const std::string& campaign, eng::Dictionary& out);
     // Fills the run state from a parsed save, with the fallbacks of each key.
     void apply_save(const eng::Dictionary& json);
     // Writes the current mode's keys over the file ("" means the current campaign). Refused

@@ -1,5 +1,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/io/files.h"
 #include "engine/io/translation.h"
 #include "engine/render/animation_player.h"
 #include "engine/scene/packed_scene.h"
@@ -122,6 +123,33 @@ TEST_F(AchievementTest, RowsShowNameIconAndProgressByLockState) {
     EXPECT_TRUE(locked->get_node(NodePath("%TitleScroll"))->get("is_focused").as_bool());
     EXPECT_FALSE(shown(open, "%Cursor"));
     EXPECT_FALSE(open->get_node(NodePath("%TitleScroll"))->get("is_focused").as_bool());
+}
+
+// The screen's own calculators count the races beaten and the P ranks from the campaigns' saves.
+TEST_F(AchievementTest, TheScreensCalculatorsCountRacesRanksAndAchievements) {
+    global->achievements = std::string(28, '0');
+    global->achievements[Global::KTR1_CLEAR] = '1';
+    ASSERT_TRUE(fs::write_user_file("saves/KTRVX.sav", R"({"ClearedWispelLevels": "15052000"})"));
+    ASSERT_TRUE(fs::write_user_file("saves/KTRNOX.sav", R"({"Ranks": "PPSAZPZZZZZZZZZZZZZZZZZZZZZZZZZZ"})"));
+    fs::remove_file(fs::user_path("saves/KTRQ.sav"));
+    AchievementMenu* menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    auto rows = rows_of(menu);
+    struct Case {
+        Global::AchievementID id;
+        int progress, needed;
+    };
+    const Case cases[] = {{Global::KTRVX_WISPEL, 4, 8}, {Global::KTRVX_GOLD_WISPEL, 2, 8}, {Global::KTRQ_WISPEL, 0, 8},
+                          {Global::NOX_PRANK, 3, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.id));
+        auto row = std::find_if(rows.begin(), rows.end(), [&](auto* r) { return r->achievement_id == int(c.id); });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ((*row)->progress, c.progress);
+        EXPECT_EQ((*row)->total_needed, c.needed);
+        EXPECT_TRUE(shown(*row, "%ProgressGroup"));
+    }
+    EXPECT_FALSE(fs::file_exists(fs::user_path("saves/KTRQ.sav"))) << "counting writes no save";
 }
 
 TEST(AchievementAnnouncement, OnlyUnlocksSinceLastSeenAreNew) {
