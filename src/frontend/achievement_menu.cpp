@@ -239,7 +239,6 @@ int SaveTextCounter::get_progress() {
     return std::min(n, target_number);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The popup
 
