@@ -620,8 +620,6 @@ void LevelEditor::show_preview() {
         if (overlay && overlay_icon) set_if(overlay, "texture", overlay_icon->get("texture"));
     }
     set_if(previews, "visible", true);
-    if (auto* menu = dynamic_cast<TileModifierMenu*>(modifier_menu_.get()))
-        menu->open_scene_ref_tile_menu.connect(this, &LevelEditor::open_tile_selection_menu_scene_ref);
     if (auto* timer = dynamic_cast<eng::Timer*>(preview_timer_.get())) timer->start();
 }
 

@@ -1,6 +1,7 @@
 // The editor's tools on the packaged editor scene: the cursor's cell, boundary tiles, placing
 // and removing, the clipboards, the rectangle, the palette wheel, the layers and the camera.
 #include "editor/editor_tile_selector.h"
+#include "editor/tile_modifier_menu.h"
 #include "editor_fixture.h"
 #include "engine/render/camera2d.h"
 #include "entities/block.h"
@@ -178,6 +179,17 @@ TEST_F(LevelEditorTools, WheelWrapsAroundThePalette) {
     EXPECT_EQ(editor->selected_tile_index, 0);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], editor->tile_list[size_t(last)].get());
+    // However often the preview shows, the modifier menu's request reaches the editor once.
+    auto* modifier = dynamic_cast<TileModifierMenu*>(editor->find_child("TileModifierMenu"));
+    ASSERT_NE(modifier, nullptr);
+    const size_t wired = modifier->open_scene_ref_tile_menu.connection_count();
+    for (int i = 0; i < 3; ++i) {
+        press("scroll_down");
+        tick();
+        release("scroll_down");
+        tick();
+    }
+    EXPECT_EQ(modifier->open_scene_ref_tile_menu.connection_count(), wired);
     // Choosing an entity entry sets what a click places.
     for (auto& ref : editor->tile_list)
         if (ref->type == EditorTileSelector::ENTITY) {

@@ -22,6 +22,7 @@ TEST_F(Bricks, BigPlayerBreaksAnEmptyBrickSmallOneBouncesIt) {
         brick->player_block_hit.connect(brick, [&](Object*) { ++hits; });
         int64_t score = global->score;
         DiscoLevel::combo_meter = 0;
+        const int share = brick->combo_meter_amount;
         spawn({8, 0}, big);
         tick();
         press("jump");
@@ -32,7 +33,7 @@ TEST_F(Bricks, BigPlayerBreaksAnEmptyBrickSmallOneBouncesIt) {
             EXPECT_EQ(broken, 1);
             EXPECT_FALSE(ref.is_valid());
             EXPECT_EQ(global->score, score + 50);
-            EXPECT_EQ(DiscoLevel::combo_meter, brick->combo_meter_amount);
+            EXPECT_EQ(DiscoLevel::combo_meter, share);
             EXPECT_EQ(all<BlockDestructionParticles>().size(), 1u);
         } else {
             EXPECT_EQ(broken, 0);
