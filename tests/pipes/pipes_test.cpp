@@ -275,6 +275,7 @@ TEST(WarpZoneLabels, DestinationsAboveNineAreLetters) {
     for (auto [world, text] : cases) EXPECT_EQ(WarpZone::destination_text(world), text) << world;
 }
 
+// Walking into the area in front of it activates a warp zone.
 TEST_F(Pipes, AWarpZoneSetsItsPipesWorldsWhenActivated) {
     for (bool sides : {true, false}) {
         SCOPED_TRACE(sides);
@@ -293,8 +294,12 @@ TEST_F(Pipes, AWarpZoneSetsItsPipesWorldsWhenActivated) {
         auto* middle_label = z->get_node_as<Label>(NodePath("Pipes/Middle/TextLabel"));
         EXPECT_EQ(middle_label->get_text(), "A");
         EXPECT_FALSE(middle_label->is_visible());
-        z->activate();
-        tick();
+        cell_floor(-20, 40);
+        spawn({-240, 0});
+        tick(10);
+        EXPECT_FALSE(middle_label->is_visible()) << "not before the player comes near";
+        player->set_global_position({-112, -8});
+        tick(2);
         EXPECT_TRUE(middle_label->is_visible());
         EXPECT_FALSE(plant_ref.is_valid());
         EXPECT_EQ(z->get_node_as<WarpPipeArea>(NodePath("Pipes/Middle/Pipe"))->world_num, 10);
