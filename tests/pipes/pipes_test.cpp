@@ -334,5 +334,39 @@ TEST_F(Pipes, TheCameraStopsBeforeAWarpZoneUnlessItLooksPastItAlready) {
     }
 }
 
+// A big player that comes crouching through the air facing left goes through the minus-world
+// wall sideways; standing, it stops against it.
+TEST_F(Pipes, TheMinusWorldWallLetsABigCrouchingJumperThrough) {
+    for (bool crouch : {false, true}) {
+        SCOPED_TRACE(crouch ? "crouching" : "standing");
+        SetUp();
+        make_level();
+        cell_floor(-10, 20);
+        std::vector<MinusWorldBlock*> wall;
+        for (int row = 1; row <= 4; ++row) {
+            auto block = PackedScene::load("Scenes/Prefabs/Entities/Pipes/MinusWorldBlock")->instantiate_as<MinusWorldBlock>();
+            ASSERT_NE(block, nullptr);
+            block->set_position({-40, -16.0 * row});
+            wall.push_back(world->add_child(block.release()));
+        }
+        global->player_power_states[0] = '1';
+        spawn({0, -40});
+        player->direction = -1;  // it jumped facing the wall
+        press("move_left");
+        for (int t = 0; t < 90; ++t) {
+            player->set_crouching(crouch);
+            tick();
+        }
+        release("move_left");
+        EXPECT_EQ(wall[0]->valid, crouch);
+        if (crouch) {
+            EXPECT_LT(player->get_global_position().x, -48);
+        } else {
+            EXPECT_GT(player->get_global_position().x, -32);
+        }
+        TearDown();
+    }
+}
+
 }  // namespace
 }  // namespace kestrin::test
