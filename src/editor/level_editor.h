@@ -104,6 +104,9 @@ public:
     // The mouse-cursor image the tools ask for: "inspect", "ruler", "pencil", "eraser" or ""
     // (the system default). The window layer shows it.
     std::string cursor_image;
+    // The packaged picture and hot spot of a cursor image name ("" for the system arrow).
+    static std::string cursor_picture(const std::string& name);
+    static eng::Vector2i cursor_hotspot(const std::string& name);
 
     // ----- Class-level, outliving the scene -----
     static inline eng::Variant level_file;
@@ -249,6 +252,9 @@ public:
     void _input(const eng::InputEvent& event) override;
 
 private:
+    std::string shown_cursor_;  // the cursor image the window shows
+    // Gives the window the cursor of cursor_image when it changed ("" back to the arrow).
+    void show_cursor_image();
     eng::ObjectRef<eng::Camera2D> camera_;
     eng::ObjectRef<eng::Node2D> cursor_;
     eng::ObjectRef<eng::Node> multi_rect_;
