@@ -24,6 +24,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/task.h"
 #include "engine/core/variant.h"
+#include "entities/music_note_block.h"
 
 namespace eng {
 class InputEvent;
@@ -110,7 +111,9 @@ public:
 
     // ----- Class-level, outliving the scene -----
     static inline eng::Variant level_file;
-    static inline bool playing_level = false;
+    // The play-test runs; music note blocks set to play on load play only then (their flag is
+    // this one).
+    static inline bool& playing_level = MusicNoteBlock::editor_playing;
     static inline std::string level_name, level_author, level_desc;
     static inline int difficulty = 0;  // 0..4
     // The scene is entered to play a custom level: no snapshots, the document never changes.
