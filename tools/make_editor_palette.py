@@ -25,7 +25,8 @@ EDITOR_SCENE = DATA / "Scenes/Levels/LevelEditor.scene.json"
 ID_MAP = DATA / "EntityIDMap.json"
 MARKERS = "Assets/Sprites/UI/EditorIcons.png"
 MARKER_ORDER = ["PickAPathPoint", "PickAPathTeleport", "MinusWorldBlock", "WindArea", "EntityGenerator",
-                "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea", "WarpZoneCameraLimit"]
+                "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea", "WarpZoneCameraLimit",
+                "GeneratorStart", "GeneratorStop"]
 TERRAIN_DOC = "Assets/Sprites/Tilesets/Terrain.json"
 PIPE_TILE = [0, 16, 16, 16]
 
@@ -61,7 +62,8 @@ GROUPS = [
     ("Pipes", ["PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone", "WarpZoneCameraLimit", "MinusWorldBlock"]),
     ("Door", ["Door"]),
     ("PickAPath", ["PickAPathPoint", "PickAPathTeleport"]),
-    ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter"]),
+    ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter",
+                    "GeneratorStart", "GeneratorStop"]),
     ("Tracks", ["Track", "TrackRider"]),
 ]
 PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone"}
