@@ -25,7 +25,8 @@ EDITOR_SCENE = DATA / "Scenes/Levels/LevelEditor.scene.json"
 ID_MAP = DATA / "EntityIDMap.json"
 MARKERS = "Assets/Sprites/UI/EditorIcons.png"
 MARKER_ORDER = ["PickAPathPoint", "PickAPathTeleport", "MinusWorldBlock", "WindArea", "EntityGenerator",
-                "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea"]
+                "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea", "WarpZoneCameraLimit",
+                "GeneratorStart", "GeneratorStop"]
 TERRAIN_DOC = "Assets/Sprites/Tilesets/Terrain.json"
 PIPE_TILE = [0, 16, 16, 16]
 
@@ -57,13 +58,15 @@ GROUPS = [
     ("Springs", ["SpringBlock", "SuperSpringBlock", "Trampoline", "Bumper"]),
     ("Shooters", ["Burner", "Cannon", "CannonBall", "SpikeBall"]),
     ("Wind", ["WindArea", "WindGenerator"]),
-    ("Pipes", ["PipeArea", "TeleportPipeArea", "WarpPipeArea", "MinusWorldBlock"]),
+    ("MoreBlocks", ["TurnBlock", "InvisibleQuestionBlock"]),
+    ("Pipes", ["PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone", "WarpZoneCameraLimit", "MinusWorldBlock"]),
     ("Door", ["Door"]),
     ("PickAPath", ["PickAPathPoint", "PickAPathTeleport"]),
-    ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter"]),
+    ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter",
+                    "GeneratorStart", "GeneratorStop"]),
     ("Tracks", ["Track", "TrackRider"]),
 ]
-PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea"}
+PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone"}
 # Names that read better than the split scene name.
 NAMES = {"OneUpMushroom": "1-Up Mushroom", "OnOffSwitchBlock": "On/Off Switch", "OnOffBlockRed": "On/Off Block Red",
          "OnOffBlockBlue": "On/Off Block Blue", "OnOffSpikeBlockRed": "On/Off Spikes Red",
@@ -203,12 +206,28 @@ def icon_of(name, path):
         hf, vf = props.get("hframes", 1), props.get("vframes", 1)
         if region and (hf > 1 or vf > 1):
             region = [region[0], region[1], region[2] // hf, region[3] // vf]
+    if picture is None and props.get("region_enabled") and "region_rect" in props:
+        # A picture resolved through the themed sheets: the entry resolves the same document.
+        doc = resolved_document(path, props["__name"])
+        if doc:
+            return {"doc": doc, "region": list(props["region_rect"])}
     if picture is None:
         raise SystemExit(f"{path}: its sprite has no picture")
     region = region or REGION.get(name)
     if region is None:
         raise SystemExit(f"{path}: its sprite shows a whole picture; give the icon's part in REGION")
     return {"texture": picture, "region": region}
+
+
+def resolved_document(path, sprite_name):
+    """The asset description a resolver of the scene feeds into its sprite's texture, or None."""
+    root = load_scene(path)["root"]
+    for n in root.get("children", []):
+        p = n.get("properties", {})
+        if n.get("type") == "ResourceSetterNew" and p.get("node_to_affect") == "../" + sprite_name \
+                and p.get("property_name") == "texture":
+            return p.get("resource_json", {}).get("$res")
+    return None
 
 
 def wing_of(path):

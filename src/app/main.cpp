@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "core/startup.h"
 #include "assets/rom_verifier.h"
 #include "assets/sheet_routing.h"
+#include "core/display_nodes.h"
 #include "core/settings.h"
 #include "core/settings_appliers.h"
 #include "engine/input/sdl_input.h"
@@ -63,9 +65,13 @@ int main(int argc, char** argv) {
     eng::fs::set_user_dir(user);
 
     if (opt.validate_scenes) {
-        auto errors = eng::validate_scenes("");
+        std::set<std::string> placed;
+        auto errors = eng::validate_scenes("", &placed);
         for (auto& e : kestrin::unrouted_sheets("Scenes")) errors.push_back(std::move(e));
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        // Not an error: the report says which settings have nothing to act on yet.
+        for (const auto& c : kestrin::unplaced_display_nodes(placed))
+            std::printf("scenes: no scene places the display node %s\n", c.c_str());
         std::printf("%s\n", errors.empty() ? "scenes: all valid" : "scenes: errors found");
         return errors.empty() ? 0 : 1;
     }

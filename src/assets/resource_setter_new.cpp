@@ -432,7 +432,7 @@ Dictionary ResourceSetterNew::walk(const Dictionary& start, int depth) {
     if (force_properties.has("RaceWispel")) {
         node = branch(node, "RaceWispel:" + number_text(force_properties.get("RaceWispel")), "");
     } else {
-        node = branch(node, "RaceWispel:" + std::to_string(WispelRaceHandler::wispel_colour), "");
+        node = branch(node, "RaceWispel:" + std::to_string(WispelRaceHandler::wispel_colour), "RaceWispel:0");
     }
     return node;
 }

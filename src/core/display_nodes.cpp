@@ -368,4 +368,21 @@ void DropShadowRendererSmooth::_physics_process(double) {
     set_material_parameter(container, "shadow_colour", day);
 }
 
+// ---------------------------------------------------------------------------------------------
+
+const std::vector<std::string>& DISPLAY_NODE_CLASSES() {
+    static const std::vector<std::string> classes = {
+        "FontUpdater",       "LabelFontChanger",  "TextShadowColourChanger", "AutoScrollContainer",
+        "SwapContainer",     "SecondQuestNode",   "SettingObjectNode",       "LabelTextCopier",
+        "SpinBoxContextDisabler", "PostProcessingNode", "DropShadowRenderer", "DropShadowRendererSmooth"};
+    return classes;
+}
+
+std::vector<std::string> unplaced_display_nodes(const std::set<std::string>& placed) {
+    std::vector<std::string> out;
+    for (const std::string& c : DISPLAY_NODE_CLASSES())
+        if (!placed.count(c)) out.push_back(c);
+    return out;
+}
+
 }  // namespace kestrin

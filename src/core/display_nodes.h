@@ -5,7 +5,9 @@
 // drop-shadow renderers. Lists of nodes in their settings are node paths relative to the node.
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/node2d.h"
 #include "engine/render/bmfont.h"
@@ -167,5 +169,11 @@ public:
 private:
     bool shared_ = false;
 };
+
+// Every display-node class above. A class no packaged scene places leaves its setting without
+// effect, so the scene check names such classes.
+const std::vector<std::string>& DISPLAY_NODE_CLASSES();
+// The display-node classes missing from a set of placed classes, in the order above.
+std::vector<std::string> unplaced_display_nodes(const std::set<std::string>& placed);
 
 }  // namespace kestrin

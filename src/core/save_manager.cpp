@@ -187,6 +187,32 @@ void SaveManager::write_save(const std::string& campaign_in, bool force) {
         report("cannot write the save " + path + (err.empty() ? "" : ": " + err));
 }
 
+bool SaveManager::peek_save(const std::string& campaign, Dictionary& out) {
+    const std::string path = save_path(campaign);
+    return !path.empty() && fs::file_exists(path) && read_save_file(path, out);
+}
+
+bool SaveManager::delete_save(const std::string& campaign) {
+    const std::string path = save_path(campaign);
+    if (path.empty()) {
+        report("not a campaign: '" + campaign + "'");
+        return false;
+    }
+    const Dictionary fresh = SAVE_TEMPLATE();
+    std::string err;
+    // Written over the old file in one step: a failed write leaves the old save whole.
+    if (!fs::make_dirs(fs::user_path("saves")) || !fs::write_file_atomic(path, json_tabbed(fresh), &err)) {
+        report("cannot write the save " + path + ": " + err);
+        return false;
+    }
+    Global* g = Global::get();
+    if (g && g->current_campaign == campaign) {
+        current_file = fresh;
+        apply_save(fresh);
+    }
+    return true;
+}
+
 Dictionary SaveManager::load_save(const std::string& campaign) {
     std::string path = save_path(campaign);
     if (path.empty()) {

@@ -32,11 +32,17 @@ public:
 
     // Reads (after writing it when missing and allowed) and returns the campaign's save.
     eng::Dictionary load_save(const std::string& campaign = "KTR1");
+    // Reads a campaign's save as it is on disk, writing nothing; false when there is none or it
+    // cannot be read.
+    bool peek_save(const std::string& campaign, eng::Dictionary& out);
     // Fills the run state from a parsed save, with the fallbacks of each key.
     void apply_save(const eng::Dictionary& json);
     // Writes the current mode's keys over the file ("" means the current campaign). Refused
     // while debugged_in is set, unless forced.
     void write_save(const std::string& campaign = "", bool force = false);
+    // Replaces a campaign's save by a new one; the running campaign's state starts over too.
+    // False (with a report naming the file) when the new save cannot be written.
+    bool delete_save(const std::string& campaign);
     // Writes every missing campaign save (forced).
     void verify_saves();
     void load_achievements();

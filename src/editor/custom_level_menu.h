@@ -20,6 +20,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "editor/online_levels.h"
+#include "frontend/campaign_select.h"
 
 namespace kestrin {
 
@@ -137,7 +138,7 @@ class CustomLevelMenu : public eng::Node {
 public:
     static void bind(eng::ClassBuilder<CustomLevelMenu>& b);
     static inline std::string current_level_file;
-    static inline bool has_entered = false;
+    static inline bool& has_entered = CampaignSelect::custom_menu_entered;
     // The online browse state, kept across the trip through a played online level: the entry
     // played, its id, and the list's page, filter and order then (-1 each while none).
     static inline std::optional<OnlineLevelEntry> last_played_container;

@@ -11,6 +11,7 @@
 #include "editor/level_document.h"
 #include "editor/level_settings.h"
 #include "level/checkpoint.h"
+#include "level/level_transition.h"
 #include "engine/ui/button.h"
 #include "engine/io/translation.h"
 #include "engine/ui/label.h"
@@ -31,12 +32,21 @@
 #include "engine/ui/control.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
+#include "core/settings_appliers.h"
+#include "engine/io/resource_loader.h"
+#include "engine/platform/window_sdl.h"
 #include "level/level.h"
 #include "player/player.h"
 
 namespace kestrin {
 
 ENG_REGISTER(LevelEditor)
+
+// The between-level card names the custom level it leads into.
+static const bool card_knows_custom_levels = [] {
+    LevelTransition::custom_level_info = [] { return std::make_pair(LevelEditor::level_author, LevelEditor::level_name); };
+    return true;
+}();
 
 namespace {
 
@@ -251,6 +261,37 @@ void LevelEditor::_ready() {
 
 void LevelEditor::_exit_tree() {
     if (Global* g = Global::get(); g && g->level_editor == this) g->level_editor.reset();
+    // The other screens use the system arrow.
+    cursor_image.clear();
+    show_cursor_image();
+}
+
+std::string LevelEditor::cursor_picture(const std::string& name) {
+    if (name == "pencil") return "Assets/Sprites/UI/MousePencil.png";
+    if (name == "eraser") return "Assets/Sprites/UI/MouseEraser.png";
+    if (name == "ruler") return "Assets/Sprites/UI/MouseRuler.png";
+    if (name == "inspect") return "Assets/Sprites/UI/MouseInspect.png";
+    return "";
+}
+
+eng::Vector2i LevelEditor::cursor_hotspot(const std::string& name) {
+    // Where each picture touches the cell: the pencil's tip, the eraser's edge, the ruler's
+    // corner, the lens centre.
+    if (name == "pencil") return {1, 14};
+    if (name == "eraser") return {1, 10};
+    if (name == "inspect") return {5, 5};
+    return {0, 0};
+}
+
+void LevelEditor::show_cursor_image() {
+    if (cursor_image == shown_cursor_) return;
+    shown_cursor_ = cursor_image;
+    eng::Display* display = WindowChanger::display;
+    if (!display) return;
+    const std::string picture = cursor_picture(cursor_image);
+    eng::Ref<eng::Texture2D> texture =
+        picture.empty() ? nullptr : eng::ResourceLoader::load_as<eng::Texture2D>(picture);
+    display->set_cursor_image(texture ? texture->get_image() : eng::Image(), cursor_hotspot(cursor_image));
 }
 
 void LevelEditor::collect_tile_list() {
@@ -319,6 +360,8 @@ void LevelEditor::_physics_process(double delta) {
     retired_layers_.clear();
     if (Global* g = Global::get(); g && g->current_game_mode == Global::CUSTOM_LEVEL) return;
     if (current_state == IDLE) handle_tile_cursor(mouse_level_position());
+    else cursor_image.clear();
+    show_cursor_image();
     if (current_state == IDLE || current_state == TRACK_EDITING) handle_camera(delta);
     update_labels();
     if (just_pressed("editor_open_menu")) {
@@ -619,8 +662,6 @@ void LevelEditor::show_preview() {
         if (overlay && overlay_icon) set_if(overlay, "texture", overlay_icon->get("texture"));
     }
     set_if(previews, "visible", true);
-    if (auto* menu = dynamic_cast<TileModifierMenu*>(modifier_menu_.get()))
-        menu->open_scene_ref_tile_menu.connect(this, &LevelEditor::open_tile_selection_menu_scene_ref);
     if (auto* timer = dynamic_cast<eng::Timer*>(preview_timer_.get())) timer->start();
 }
 

@@ -25,6 +25,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/task.h"
 #include "engine/core/variant.h"
+#include "entities/music_note_block.h"
 
 namespace eng {
 class InputEvent;
@@ -106,10 +107,15 @@ public:
     // The mouse-cursor image the tools ask for: "inspect", "ruler", "pencil", "eraser" or ""
     // (the system default). The window layer shows it.
     std::string cursor_image;
+    // The packaged picture and hot spot of a cursor image name ("" for the system arrow).
+    static std::string cursor_picture(const std::string& name);
+    static eng::Vector2i cursor_hotspot(const std::string& name);
 
     // ----- Class-level, outliving the scene -----
     static inline eng::Variant level_file;
-    static inline bool playing_level = false;
+    // The play-test runs; music note blocks set to play on load play only then (their flag is
+    // this one).
+    static inline bool& playing_level = MusicNoteBlock::editor_playing;
     static inline std::string level_name, level_author, level_desc;
     static inline int difficulty = 0;  // 0..4
     // The scene is entered to play a custom level: no snapshots, the document never changes.
@@ -251,6 +257,9 @@ public:
     void _input(const eng::InputEvent& event) override;
 
 private:
+    std::string shown_cursor_;  // the cursor image the window shows
+    // Gives the window the cursor of cursor_image when it changed ("" back to the arrow).
+    void show_cursor_image();
     eng::ObjectRef<eng::Camera2D> camera_;
     eng::ObjectRef<eng::Node2D> cursor_;
     eng::ObjectRef<eng::Node> multi_rect_;

@@ -407,10 +407,8 @@ bool LevelEditor::save_level() {
     return written;
 }
 
-void LevelEditor::quit_editor() {
-    set_if(find_child("QuitDialog", true, true), "visible", true);
-    current_state = QUITTING;
-}
+// The editor's state stays as it was: the dialog's own buttons decide what happens next.
+void LevelEditor::quit_editor() { set_if(find_child("QuitDialog", true, true), "visible", true); }
 
 void LevelEditor::save_level_before_exit() {
     set_if(find_child("QuitDialog", true, true), "visible", false);

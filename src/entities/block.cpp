@@ -7,6 +7,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "entities/power_up_item.h"
 #include "entities/track.h"
+#include "level/disco_level.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -18,6 +19,8 @@ using eng::Ref;
 using eng::Vector2;
 
 ENG_REGISTER(Block)
+
+void Block::add_combo_meter() { DiscoLevel::combo_meter += combo_meter_amount; }
 
 void Block::bind(eng::ClassBuilder<Block>& b) {
     b.property("visuals", &Block::visuals);

@@ -63,8 +63,8 @@ public:
 
 protected:
     eng::Task dispense_step();
-    // Adds to the combo meter of the disco campaign (no such level yet: nothing to add to).
-    void add_combo_meter() {}
+    // Every dispensed item and every break keeps the fourth campaign's combo meter up.
+    void add_combo_meter();
     // Erases this block's cell when it sits inside a tile-map layer.
     void erase_own_cell();
     // The parent that dispensed items join: beside a track rider, not on it.

@@ -8,6 +8,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
 #include "frontend/challenge_mode_handler.h"
+#include "level/disco_level.h"
 #include "player/player.h"
 
 namespace kestrin {
@@ -96,6 +97,7 @@ void Coin::collect() {
         hitbox->set_deferred("monitoring", false);
     }
     add_coin();
+    DiscoLevel::combo_meter += 10;
     add_score(200);
     play("coin", get_global_position());
     if (extra_particles() && summon_particle()) return;

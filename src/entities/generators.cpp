@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/audio_manager.h"
 #include "core/global.h"
@@ -30,6 +31,7 @@ ENG_REGISTER(GravityInverter)
 ENG_REGISTER(PipeGenerator)
 ENG_REGISTER(LeapingGillipArea)
 ENG_REGISTER(ZipshotCannon)
+ENG_REGISTER(GeneratorTrigger)
 
 namespace {
 
@@ -88,6 +90,31 @@ void EntityGenerator::_physics_process(double delta) {
         // Every later gap is the threshold plus up to two seconds.
         spawn_meter = rng::randf_range(-2.0, 0.0);
     }
+}
+
+void GeneratorTrigger::bind(eng::ClassBuilder<GeneratorTrigger>& b) {
+    b.property("switch_on", &GeneratorTrigger::switch_on);
+    b.property("generator_class", &GeneratorTrigger::generator_class);
+}
+
+void GeneratorTrigger::_ready() {
+    if (auto* area = get_node_as<eng::Area2D>(eng::NodePath("Area")))
+        area->area_entered.connect(this, &GeneratorTrigger::on_area_entered);
+}
+
+void GeneratorTrigger::on_area_entered(eng::Area2D* area) {
+    if (!area || !dynamic_cast<Player*>(area->get_owner()) || !get_tree()) return;
+    std::vector<EntityGenerator*> generators;
+    for (eng::Node* n : get_tree()->get_nodes_in_group("EntityGenerators"))
+        if (auto* g = dynamic_cast<EntityGenerator*>(n)) generators.push_back(g);
+    if (!switch_on) {
+        // One call switches every generator of the level off, each through its own hook (the
+        // wind's version skips the hooks, so the base one is asked whichever comes first).
+        if (!generators.empty()) generators.front()->EntityGenerator::deactivate_all_generators();
+        return;
+    }
+    for (EntityGenerator* g : generators)
+        if (generator_class.empty() || g->is_class(generator_class)) g->activate();
 }
 
 void EntityGenerator::activate() {

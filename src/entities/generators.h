@@ -3,8 +3,9 @@
 // generator and the gravity inverter that reuse its switching, the pipe spawner that pushes
 // entities out of a pipe mouth, the leaping-fish area and the bullet cannon.
 //
-// Scenes put every EntityGenerator in the group "EntityGenerators"; the triggers are plain
-// PlayerDetection areas of the level scene connected to `activate` or `deactivate_all_generators`.
+// Scenes put every EntityGenerator in the group "EntityGenerators". A level switches them with
+// triggers: areas of a hand-written scene connected to `activate` or `deactivate_all_generators`,
+// or the GeneratorTrigger entity a level file can hold.
 #pragma once
 
 #include <string>
@@ -51,6 +52,19 @@ public:
 protected:
     // Where spawned entities go: beside this generator, or beside its parent generator.
     eng::Node* spawn_parent() const;
+};
+
+// A strip across the level that a player walking in switches the level's generators on or off:
+// every generator (or those of class `generator_class`) on, or all of them off. Its area is the
+// child "Area".
+class GeneratorTrigger : public eng::Node2D {
+    ENG_CLASS(GeneratorTrigger, eng::Node2D)
+public:
+    static void bind(eng::ClassBuilder<GeneratorTrigger>& b);
+    bool switch_on = true;
+    std::string generator_class;  // "" for every kind
+    void on_area_entered(eng::Area2D* area);
+    void _ready() override;
 };
 
 // Pushes the players in "Normal" sideways while active instead of spawning.

@@ -20,7 +20,7 @@ public:
     // Previews are allowed 0.1 s after a music note block is ready, until any one leaves.
     static bool can_play;
 
-    // Stands for the level editor's play-test flag until the editor sets it.
+    // The level editor's play-test flag (the editor's playing_level is this flag).
     static bool editor_playing;
 
     bool play_on_load = false;

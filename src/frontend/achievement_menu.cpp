@@ -1,5 +1,7 @@
 #include "frontend/achievement_menu.h"
 
+#include "core/save_manager.h"
+
 #include <algorithm>
 
 #include "assets/resource_setter.h"
@@ -21,6 +23,7 @@ using namespace eng;
 ENG_REGISTER(AchievementMenu)
 ENG_REGISTER(AchievementContainer)
 ENG_REGISTER(AchievementProgressCalculator)
+ENG_REGISTER(SaveTextCounter)
 ENG_REGISTER(AchievementPopup)
 
 // The key stems, in achievement order: the name is "TITLE_" and the description "DESC_" before it.
@@ -222,6 +225,23 @@ void AchievementContainer::set_active(bool active) {
 void AchievementProgressCalculator::bind(ClassBuilder<AchievementProgressCalculator>& b) {
     b.property("target_number", &AchievementProgressCalculator::target_number);
     b.method("get_progress", &AchievementProgressCalculator::get_progress);
+}
+
+void SaveTextCounter::bind(ClassBuilder<SaveTextCounter>& b) {
+    b.property("campaign", &SaveTextCounter::campaign);
+    b.property("save_key", &SaveTextCounter::save_key);
+    b.property("counted", &SaveTextCounter::counted);
+}
+
+int SaveTextCounter::get_progress() {
+    SaveManager* saves = SaveManager::get();
+    Dictionary save;
+    if (!saves || !saves->peek_save(campaign, save)) return 0;
+    const Variant& text = save.get(save_key);
+    if (!text.is(VariantType::STRING)) return 0;
+    int n = 0;
+    for (char c : text.as_string()) n += counted.find(c) != std::string::npos ? 1 : 0;
+    return std::min(n, target_number);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -80,8 +80,21 @@ class AchievementProgressCalculator : public eng::Node {
 public:
     static void bind(eng::ClassBuilder<AchievementProgressCalculator>& b);
     int target_number = 8;
-    // The count reached so far (no achievement counts anything yet).
+    // The count reached so far (the plain calculator counts nothing).
     virtual int get_progress() { return 0; }
+};
+
+// Counts the characters of one text of a campaign's save that are among `counted`: the race
+// levels beaten ("ClearedWispelLevels", "12345"), beaten by the gold rival ("5"), the P ranks
+// ("Ranks", "P"). A campaign without a save counts nothing.
+class SaveTextCounter : public AchievementProgressCalculator {
+    ENG_CLASS(SaveTextCounter, AchievementProgressCalculator)
+public:
+    static void bind(eng::ClassBuilder<SaveTextCounter>& b);
+    std::string campaign = "KTR1";
+    std::string save_key;
+    std::string counted = "1";
+    int get_progress() override;
 };
 
 // The banner that announces new achievements: a headline, up to four icons (the fourth gives

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
+#include "frontend/speedrun_handler.h"
 #include "frontend/title_screen.h"
 
 namespace kestrin {
@@ -59,7 +60,7 @@ void CampaignSelect::resolve_icons() {
 
 int CampaignSelect::starting_index() const {
     // The custom levels have no campaign id of their own: once there, the carousel stays there.
-    if (selected_index == CUSTOM_INDEX) return CUSTOM_INDEX;
+    if (selected_index == CUSTOM_INDEX || custom_menu_entered) return CUSTOM_INDEX;
     Global* g = Global::get();
     for (int i = 0; g && i < int(campaign.size()); ++i)
         if (entry(i) == g->current_campaign) return i;
@@ -137,6 +138,7 @@ void CampaignSelect::_process(double) {
 void CampaignSelect::choose() {
     Global* g = Global::get();
     if (!g) return;
+    custom_menu_entered = false;
     if (selected_index == CUSTOM_INDEX) {
         g->current_campaign = "KTR1";
         close();
@@ -153,6 +155,9 @@ void CampaignSelect::choose() {
     g->current_campaign = chosen;
     if (Settings* s = Settings::get()) s->set_setting("game", "campaign", chosen);
     if (SaveManager* sm = SaveManager::get()) sm->apply_save(sm->load_save(chosen));
+    // The fourth campaign is ranked, not timed.
+    if (chosen != "KTRNOX")
+        if (SpeedrunHandler* speedrun = SpeedrunHandler::get()) speedrun->load_best_times(chosen);
     if (Settings* s = Settings::get()) s->save_settings();
     selected.emit();
     close();

@@ -17,6 +17,9 @@ public:
     CampaignSelect();
 
     static constexpr int CUSTOM_INDEX = 4;
+    // Set while the custom-level menu has been entered since the last choice here (that menu's
+    // has_entered is this flag): the carousel then starts on the custom levels.
+    static inline bool custom_menu_entered = false;
     static constexpr const char* CUSTOM_LEVEL_MENU = "Scenes/Levels/CustomLevelMenu";
 
     eng::Array campaign{"KTR1", "KTRVX", "KTRQ", "KTRNOX", "Custom"};  // the entries

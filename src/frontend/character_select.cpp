@@ -15,6 +15,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
 #include "level/game_hud.h"
+#include "player/character_folder.h"
+#include "player/player_ghost.h"
 
 namespace kestrin {
 
@@ -93,7 +95,8 @@ void CharacterSelect::get_custom_characters() {
         if (colour != dir + "CharacterColour.json") character_colours[i] = colour;
     }
     const std::string root = fs::user_path("custom_characters");
-    for (const std::string& folder : fs::list_dirs(root)) {
+    // The same list, in the same order, as the player's: a custom index means one character.
+    for (const std::string& folder : CharacterFolder::custom_ids()) {
         const std::string dir = root + "/" + folder + "/";
         auto text = fs::read_file_head(dir + "CharacterInfo.json", MAX_INFO_BYTES + 1);
         if (!text) continue;
@@ -149,27 +152,20 @@ void CharacterSelect::select() {
     close();
 }
 
-// The standing frame of a built-in character's big sprite, as the packs draw it.
-static Ref<Texture2D> preview_of(const std::string& character) {
-    const auto& built = CharacterSelect::BUILT_IN();
-    if (std::find(built.begin(), built.end(), character) == built.end()) return nullptr;
-    auto sheet = ResourceLoader::load_as<Texture2D>("Assets/Sprites/Players/" + character + "/Big.png");
-    if (!sheet) return nullptr;
-    auto frame = std::make_shared<AtlasTexture>();
-    frame->atlas = sheet;
-    frame->region = Rect2(0, 0, 16, 32);
-    ResourceGetter getter;
-    return std::dynamic_pointer_cast<Texture2D>(getter.get_resource(frame));
-}
-
 void CharacterSelect::update_display() {
     const int n = int(characters.size());
     if (n == 0) return;
     auto at = [&](int offset) { return ((selected_index + offset) % n + n) % n; };
     const char* views[] = {"Left", "Selected", "Right"};
     for (int k = 0; k < 3; ++k)
-        if (auto* view = dynamic_cast<TextureRect*>(find_child(views[k], true, false)))
-            view->set_texture(preview_of(characters[size_t(at(k - 1))]));
+        if (auto* view = dynamic_cast<PlayerSprite*>(find_child(views[k], true, false))) {
+            // Each character in its own pictures, custom ones from their folders.
+            view->force_character = characters[size_t(at(k - 1))];
+            view->update();
+            view->play_resolved(k == 1 ? "Pose" : "FaceForward");
+            // A set without those names stands in its own first animation, moving all the same.
+            if (!view->is_playing() && view->get_sprite_frames()) view->play(view->get_animation());
+        }
     if (auto* name = dynamic_cast<Label*>(find_child("CharacterName", true, false))) {
         const std::string& key = character_names[size_t(selected_index)];
         std::string text = tr(key);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/global.h"
+#include "core/save_manager.h"
 #include "core/settings.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/os.h"
 #include "engine/render/sprite2d.h"
 #include "engine/ui/label.h"
+#include "frontend/menu_dialogs.h"
 #include "frontend/resource_pack_page.h"
 #include "frontend/selectable_input_option.h"
 #include "frontend/selectable_rows.h"
@@ -41,6 +43,7 @@ void SettingsMenu::bind(ClassBuilder<SettingsMenu>& b) {
     b.signal("opened", &SettingsMenu::opened);
     b.signal("closed", &SettingsMenu::closed);
     b.method("open", &SettingsMenu::open);
+    b.method("confirm_campaign_deletion", &SettingsMenu::confirm_campaign_deletion);
     b.method("close", &SettingsMenu::close);
     b.method("update_all_starting", &SettingsMenu::update_all_starting);
     b.method("open_pack_config_menu", &SettingsMenu::open_pack_config_menu);
@@ -171,6 +174,29 @@ void SettingsMenu::step_page(int direction) {
         }
     }
     play_menu_move();
+}
+
+void SettingsMenu::confirm_campaign_deletion(const std::string& campaign) {
+    auto replace = [](const std::string& id) {
+        if (SaveManager* saves = SaveManager::get()) saves->delete_save(id);
+    };
+    auto* warning = dynamic_cast<SaveDeletionWarning*>(find_child("SaveDeletionWarning", true, false));
+    if (!warning) {
+        replace(campaign);
+        return;
+    }
+    if (!warning_wired_) {
+        warning_wired_ = true;
+        // The page keeps still while the question is up.
+        warning->selected.connect(this, [this, warning, replace] {
+            can_move = true;
+            if (warning->selected_index == 0) replace(pending_deletion_);
+        });
+        warning->cancelled.connect(this, [this] { can_move = true; });
+    }
+    pending_deletion_ = campaign;
+    can_move = false;
+    warning->open();
 }
 
 void SettingsMenu::_process(double) {

@@ -58,6 +58,9 @@ public:
     bool is_disabled(const SettingsCategory* p) const;
 
     void open();
+    // The deletion row's answer: the warning asks once more, and Yes replaces the campaign's
+    // save by a new one. Without a warning in the scene the save is replaced at once.
+    void confirm_campaign_deletion(const std::string& campaign);
     void close();
     // Every member of the group "Options" reloads its value; the flag and the language row
     // follow the stored language.
@@ -83,6 +86,8 @@ private:
     void reset_touch_controls();
     void reset_controller_bindings();
     void show_locale_flag();
+    std::string pending_deletion_;  // the campaign the warning asks about
+    bool warning_wired_ = false;
 };
 
 }  // namespace kestrin

@@ -8,6 +8,7 @@
 #include "engine/io/translation.h"
 #include "engine/audio/audio_stream_player.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/input.h"
 #include "engine/io/resource_loader.h"
 #include "engine/scene/packed_scene.h"
 #include "engine/ui/label.h"
@@ -141,6 +142,11 @@ void TitleScreen::_process(double) {
     if (Global* g = Global::get()) g->can_time_tick = false;
     update_cursor();
     update_bgm();
+    // Back held on the first list, which has nowhere to go back to, quits the game.
+    TitleScreenOptions* l = active_options.get();
+    if (l && l->active && !l->can_exit && !pending_panel_.get() && !settings_open_ &&
+        Input::get().is_action_just_pressed("ui_back"))
+        if (Node* quit = get_node_or_null(NodePath("QuitDialog")); quit && quit->has_method("start")) quit->call("start");
 }
 
 void TitleScreen::_exit_tree() {
@@ -211,8 +217,19 @@ void TitleScreen::update_title() {
     if (SaveManager* sm = SaveManager::get()) sm->apply_save(sm->load_save(g->current_campaign));
     // A save may stand at a world the campaign does not have: the view needs one that exists.
     clamp_world(g);
+    show_unlocked_options();
     update_theme();
     start(time_of_day_next_tick());
+}
+
+void TitleScreen::show_unlocked_options() {
+    Global* g = Global::get();
+    // A beaten campaign offers its next quest from the first level; the second campaign, once
+    // beaten, its extra world too.
+    const bool beaten = g && g->game_beaten;
+    if (Node* next = get_node_or_null(NodePath("StoryMode/StoryOptions/List/NextQuest"))) next->set("visible", beaten);
+    if (Node* extra = get_node_or_null(NodePath("MoreOptions/List/World9")))
+        extra->set("visible", beaten && g->current_campaign == "KTRVX");
 }
 
 Task TitleScreen::time_of_day_next_tick() {

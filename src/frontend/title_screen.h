@@ -94,6 +94,8 @@ public:
     void check_for_unlocked_achievements();
     // Loads and applies the campaign save and themes the view after it.
     void update_title();
+    // Shows the options that beating the current campaign opens, hides them otherwise.
+    void show_unlocked_options();
 
     // The title's own entering step (the level's is not run).
     void enter_level() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assets/resource_setter_new.h"
 #include "core/audio_manager.h"
 #include "core/save_manager.h"
 #include "core/settings.h"
@@ -148,6 +149,8 @@ void Level::update_theme() {
         campaign = g->current_campaign;
         bool night = (g->world_num >= 5 && g->world_num <= 8) || g->current_campaign == "KTRNOX";
         theme_time = night ? "Night" : "Day";
+        // Pictures resolved for the theme before this one must not stay.
+        ResourceSetterNew::clear_cache();
     }
     g->current_room = is_class("CoinHeaven") ? Global::COIN_HEAVEN : get_room_type();
     g->current_campaign = campaign;

@@ -156,9 +156,16 @@ void LevelTransition::_ready() {
 
     if (mode == Global::MARATHON_PRACTICE) {
         g->clear_saved_values();
-        // Racing the saved ghost joins these steps with the ghost recordings.
+        // Racing the saved ghost: its best recording of this level, played from the start once
+        // the level begins.
+        // Through the tree by name: the stopwatch's class lives in a module this one does not link.
+        if (SpeedrunHandler::ghost_enabled)
+            if (Node* speedrun = get_tree()->get_root()->get_node_or_null(NodePath("SpeedrunHandler")))
+                speedrun->call("load_best_marathon");
+        SpeedrunHandler::ghost_active = false;
         show_best_time();
         Level::first_load = true;
+        SpeedrunHandler::ghost_idx = -1;
         SpeedrunHandler::timer_active = false;
         SpeedrunHandler::timer = 0.0;
     }
@@ -236,7 +243,11 @@ void LevelTransition::fill_texts() {
     if (mode == Global::CUSTOM_LEVEL) {
         set_visible(get_node_or_null(NodePath("BG/World")), false);
         set_visible(get_node_or_null(NodePath("BG/WorldNum")), false);
-        // The custom level's author and name come with the level editor.
+        if (custom_level_info) {
+            auto [author, name] = custom_level_info();
+            set_text(get_node_or_null(NodePath("%CustomLevelAuthor")), "By " + author);
+            set_text(get_node_or_null(NodePath("%CustomLevelName")), name);
+        }
     }
     set_visible(get_node_or_null(NodePath("%CustomLevelAuthor")), mode == Global::CUSTOM_LEVEL);
     set_visible(get_node_or_null(NodePath("%CustomLevelName")), mode == Global::CUSTOM_LEVEL);

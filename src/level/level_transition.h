@@ -8,6 +8,7 @@
 // at the levels that have one. Its root is a Level that replaces the level's entering step.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     static constexpr const char* DEFAULT_CUTSCENE = "Scenes/Levels/PipeCutscene";
     // Class-level: the scene the card (and the cutscene) opens next.
     static inline std::string level_to_transition_to = "Scenes/Levels/KTR1/World1/1-1";
+    // The custom level's author and name, from the level editor that holds them (set by the
+    // editor module; none: the custom-level labels stay empty).
+    static inline std::function<std::pair<std::string, std::string>()> custom_level_info;
     // Game time after the card is ready before it takes a confirm.
     static constexpr double INPUT_DELAY = 0.1;
 

@@ -99,8 +99,8 @@ void VexholtEnding::start_show_spudges() { start(show_spudges()); }
 Task VexholtEnding::tally_score() {
     Global* g = Global::get();
     if (!g) co_return;
-    const int64_t lives = std::min<int64_t>(g->lives, 99);
-    for (int64_t i = 0; i < lives; ++i) {
+    // Every life counts, also past the 99 the HUD can show.
+    for (int64_t i = 0; i < g->lives; ++i) {
         if (AudioManager* audio = AudioManager::get()) audio->play_sfx("1_up");
         g->score += LIFE_POINTS;
         co_await wait(LIFE_GAP);

@@ -5,6 +5,7 @@
 
 #include "engine/io/json.h"
 #include "engine/platform/random.h"
+#include "frontend/wispel_race_handler.h"
 #include "resolver_fixture.h"
 
 namespace {
@@ -103,6 +104,16 @@ const std::vector<WalkCase>& cases() {
          [](Global&) {},
          {},
          "w0"},
+        {"live race colour without member falls back to colour 0",
+         R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})",
+         [](Global&) { kestrin::WispelRaceHandler::wispel_colour = 2; },
+         {},
+         "w0"},
+        {"live race colour with member",
+         R"({"RaceWispel:3": {"source": "wispel3"}, "RaceWispel:0": {"source": "w0"}})",
+         [](Global&) { kestrin::WispelRaceHandler::wispel_colour = 3; },
+         {},
+         "wispel3"},
         {"link naming nothing stays",
          R"({"Overworld": {"link": "Nowhere"}, "source": "top"})",
          [](Global&) {},
@@ -125,6 +136,7 @@ TEST_P(WalkTable, ReachesLeaf) {
     ASSERT_TRUE(tree.ok()) << tree.error;
     eng::Dictionary leaf = r.get_variation_json(tree.value.as_dictionary());
     EXPECT_EQ(leaf.get("source").as_string(), c.expected);
+    kestrin::WispelRaceHandler::wispel_colour = 0;
 }
 INSTANTIATE_TEST_SUITE_P(Resolver, WalkTable, ::testing::Range(size_t(0), cases().size()));
 

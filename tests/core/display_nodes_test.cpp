@@ -1,5 +1,8 @@
 #include "core/display_nodes.h"
 #include "core_fixture.h"
+#include "engine/scene/packed_scene.h"
+
+#include <algorithm>
 #include "engine/io/image_codec.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
@@ -138,4 +141,21 @@ TEST_F(DisplayNodes, SharedFontsFollowThePacksAndLabelsTakeThem) {
     global->level_theme_changed.emit();
     EXPECT_EQ(swaps, 1);
     EXPECT_EQ(font_base_path(font_main()), packaged);
+}
+
+// The scene check gathers what the packaged scenes place: the text shadows and the setting gate
+// are among them; what is missing is named in the list's own order.
+TEST_F(DisplayNodes, SceneCheckNamesTheDisplayNodesNoScenePlaces) {
+    std::set<std::string> placed;
+    // This suite links only the core classes: the scenes' other classes are reported unknown.
+    validate_scenes("Scenes", &placed);
+    const auto unplaced = unplaced_display_nodes(placed);
+    for (const char* c : {"TextShadowColourChanger", "SettingObjectNode", "FontUpdater", "AutoScrollContainer"}) {
+        EXPECT_TRUE(placed.count(c)) << c;
+        EXPECT_EQ(std::count(unplaced.begin(), unplaced.end(), c), 0) << c;
+    }
+    std::vector<std::string> all_but_two;
+    for (const auto& c : DISPLAY_NODE_CLASSES())
+        if (c != "FontUpdater" && c != "DropShadowRenderer") all_but_two.push_back(c);
+    EXPECT_EQ(unplaced_display_nodes({"FontUpdater", "DropShadowRenderer", "Label"}), all_but_two);
 }

@@ -66,6 +66,19 @@ TEST_F(EditorPanels, MenuKeyTabsAndTheKeyBindingView) {
     EXPECT_FALSE(menu->get("visible").as_bool());
 }
 
+// The menu's quit button shows the quit dialog; the editor stays in the menu, leaving the way on
+// to the dialog's own buttons.
+TEST_F(EditorPanels, TheQuitButtonShowsTheQuitDialogAndKeepsTheMenu) {
+    tap(*this, "editor_open_menu");
+    ASSERT_EQ(editor->current_state, LevelEditor::TILE_MENU);
+    eng::Node* dialog = editor->find_child("QuitDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->get("visible").as_bool());
+    editor->find_child("Quit")->call("press");
+    EXPECT_TRUE(dialog->get("visible").as_bool());
+    EXPECT_EQ(editor->current_state, LevelEditor::TILE_MENU);
+}
+
 TEST_F(EditorPanels, AnEntryShowsItsNameWhileTheMouseIsOverIt) {
     auto* brick = dynamic_cast<EditorTileSelector*>(editor->find_child("Brick"));
     ASSERT_NE(brick, nullptr);

@@ -1,6 +1,8 @@
 // Playing the level in the editor: play-test start and stop, sublevel changes, saving through
 // the dialog, the level settings, and custom-level play.
 #include "editor/editor_toggles.h"
+#include "engine/input/input_event.h"
+#include "engine/input/touch_screen_button.h"
 #include "editor/level_document.h"
 #include "editor_fixture.h"
 #include "engine/ui/button.h"
@@ -74,6 +76,24 @@ TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
     tick();
     EXPECT_EQ(editor->entity_at(0, {3, -2}), nullptr);
     EXPECT_EQ(level_file_text(LevelEditor::level_file), at_start);
+}
+
+// On a touch screen the Select button starts and stops the play-test like the play key.
+TEST_F(EditorPlay, TheTouchSelectButtonStartsAndStopsThePlayTest) {
+    auto* select = dynamic_cast<eng::TouchScreenButton*>(h.tree().get_root()->find_child("Select", true, false));
+    ASSERT_NE(select, nullptr);
+    eng::InputEventScreenTouch t;
+    t.index = 0;
+    t.position = select->get_global_transform().xform(select->get_touch_area().get_center());
+    for (auto want : {LevelEditor::PLAYTESTING, LevelEditor::IDLE}) {
+        t.pressed = true;
+        eng::Input::get().parse_input_event(t);
+        tick();
+        t.pressed = false;
+        eng::Input::get().parse_input_event(t);
+        tick();
+        EXPECT_EQ(editor->current_state, want);
+    }
 }
 
 TEST_F(EditorPlay, TheEditorPlayKeyStartsAndStopsAndTheDeathOfThePlayerStops) {

@@ -1,6 +1,10 @@
 // The editor's tools on the packaged editor scene: the cursor's cell, boundary tiles, placing
 // and removing, the clipboards, the rectangle, the palette wheel, the layers and the camera.
 #include "editor/editor_tile_selector.h"
+#include "core/settings_appliers.h"
+#include "editor/tile_modifier_menu.h"
+#include "engine/io/resource_loader.h"
+#include "engine/platform/window_sdl.h"
 #include "editor_fixture.h"
 #include "engine/render/camera2d.h"
 #include "entities/block.h"
@@ -126,6 +130,51 @@ TEST_F(LevelEditorTools, PickTile) {
     EXPECT_EQ(editor->mode, LevelEditor::MODE_ENTITY);
 }
 
+// The window's cursor is the tool's picture: the pencil while placing, the eraser while removing,
+// the ruler while drawing a rectangle, the arrow again once the menu is open.
+TEST_F(LevelEditorTools, TheWindowShowsTheToolsCursor) {
+    eng::HeadlessDisplay window;
+    WindowChanger::display = &window;
+    auto picture = [&]() -> std::string {
+        for (const char* name : {"pencil", "eraser", "ruler", "inspect"}) {
+            auto t = eng::ResourceLoader::load_as<eng::Texture2D>(LevelEditor::cursor_picture(name));
+            if (t && window.cursor_image().width > 0 && window.cursor_image().pixels == t->get_image().pixels)
+                return name;
+        }
+        return window.cursor_image().width == 0 ? "arrow" : "other";
+    };
+    editor->mode = LevelEditor::MODE_ENTITY;
+    editor->current_entity_scene = kBrick;
+    editor->current_layer = 2;
+    mouse_at({3 * 16 + 4, 5 * 16 + 4});
+    tick();
+    EXPECT_EQ(picture(), "arrow");
+    press("mb_left");
+    tick();
+    EXPECT_EQ(picture(), "pencil");
+    EXPECT_EQ(window.cursor_hotspot(), LevelEditor::cursor_hotspot("pencil"));
+    release("mb_left");
+    press("mb_right");
+    tick();
+    EXPECT_EQ(picture(), "eraser");
+    press("editor_select");
+    tick();
+    EXPECT_EQ(picture(), "ruler");
+    release("editor_select");
+    release("mb_right");
+    tick();
+    press("editor_inspect");
+    tick();
+    EXPECT_EQ(picture(), "inspect");
+    release("editor_inspect");
+    press("editor_open_menu");
+    tick();
+    release("editor_open_menu");
+    tick();
+    EXPECT_EQ(picture(), "arrow");
+    WindowChanger::display = nullptr;
+}
+
 TEST_F(LevelEditorTools, RectangleFillsColumnByColumnFromTheTopLeft) {
     editor->mode = LevelEditor::MODE_ENTITY;
     editor->current_entity_scene = kBrick;
@@ -178,6 +227,17 @@ TEST_F(LevelEditorTools, WheelWrapsAroundThePalette) {
     EXPECT_EQ(editor->selected_tile_index, 0);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], editor->tile_list[size_t(last)].get());
+    // However often the preview shows, the modifier menu's request reaches the editor once.
+    auto* modifier = dynamic_cast<TileModifierMenu*>(editor->find_child("TileModifierMenu"));
+    ASSERT_NE(modifier, nullptr);
+    const size_t wired = modifier->open_scene_ref_tile_menu.connection_count();
+    for (int i = 0; i < 3; ++i) {
+        press("scroll_down");
+        tick();
+        release("scroll_down");
+        tick();
+    }
+    EXPECT_EQ(modifier->open_scene_ref_tile_menu.connection_count(), wired);
     // Choosing an entity entry sets what a click places.
     for (auto& ref : editor->tile_list)
         if (ref->type == EditorTileSelector::ENTITY) {

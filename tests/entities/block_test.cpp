@@ -1,5 +1,6 @@
 #include "block_fixture.h"
 #include "engine/render/sprite2d.h"
+#include "level/disco_level.h"
 
 using namespace eng;
 
@@ -16,10 +17,12 @@ constexpr const char* COIN = "Scenes/Test/Coin";
 constexpr const char* PLAIN = "Scenes/Test/PlainThing";
 
 // A small player jumping under a question block: one hit, a bounce, then the item after 0.1 s
-// placed behind the block and launched by its own launch speed.
+// placed behind the block and launched by its own launch speed, each item feeding the combo meter.
 TEST_F(BlockDispense, PlayerHitFromBelowBouncesAndDispensesAfterAWait) {
     for (int i = -4; i < 6; ++i) box({i * 16.0 + 8.0, 8.0}, {16, 16});
     Block* q = block("QuestionBlock", {8, -40}, COIN, 2);
+    q->combo_meter_amount = 30;
+    DiscoLevel::combo_meter = 5;
     int hits = 0;
     q->player_block_hit.connect(q, [&](Object*) { ++hits; });
     spawn({8, 0});
@@ -31,7 +34,9 @@ TEST_F(BlockDispense, PlayerHitFromBelowBouncesAndDispensesAfterAWait) {
     EXPECT_TRUE(q->bouncing);
     EXPECT_FALSE(q->can_hit);
     EXPECT_TRUE(all<TestItem>().empty());
+    EXPECT_EQ(DiscoLevel::combo_meter, 5);
     tick(7);  // past 0.1 s
+    EXPECT_EQ(DiscoLevel::combo_meter, 35);
     auto items = all<TestItem>();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->get_global_position(), q->get_global_position() + Vector2(2, -8));

@@ -1,4 +1,5 @@
 #include "block_fixture.h"
+#include "level/disco_level.h"
 
 using namespace eng;
 
@@ -7,8 +8,8 @@ namespace {
 
 using Bricks = BlockWorld;
 
-// A jump from below into an empty brick: a big player breaks it for 50 points, a small one
-// only bounces it.
+// A jump from below into an empty brick: a big player breaks it for 50 points and the brick's
+// share of the combo meter, a small one only bounces it.
 TEST_F(Bricks, BigPlayerBreaksAnEmptyBrickSmallOneBouncesIt) {
     for (bool big : {true, false}) {
         SCOPED_TRACE(big ? "big" : "small");
@@ -20,6 +21,8 @@ TEST_F(Bricks, BigPlayerBreaksAnEmptyBrickSmallOneBouncesIt) {
         brick->block_destroyed.connect(brick, [&] { ++broken; });
         brick->player_block_hit.connect(brick, [&](Object*) { ++hits; });
         int64_t score = global->score;
+        DiscoLevel::combo_meter = 0;
+        const int share = brick->combo_meter_amount;
         spawn({8, 0}, big);
         tick();
         press("jump");
@@ -30,12 +33,14 @@ TEST_F(Bricks, BigPlayerBreaksAnEmptyBrickSmallOneBouncesIt) {
             EXPECT_EQ(broken, 1);
             EXPECT_FALSE(ref.is_valid());
             EXPECT_EQ(global->score, score + 50);
+            EXPECT_EQ(DiscoLevel::combo_meter, share);
             EXPECT_EQ(all<BlockDestructionParticles>().size(), 1u);
         } else {
             EXPECT_EQ(broken, 0);
             ASSERT_TRUE(ref.is_valid());
             EXPECT_TRUE(brick->bouncing);
             EXPECT_EQ(global->score, score);
+            EXPECT_EQ(DiscoLevel::combo_meter, 0);
         }
         eng::Input::get().reset();
         for (Node* c : std::vector<Node*>(world->get_children())) c->queue_free();

@@ -4,6 +4,7 @@
 #include "entities/talvo_egg.h"
 #include "frontend/challenge_mode_handler.h"
 #include "item_fixture.h"
+#include "level/disco_level.h"
 
 using namespace eng;
 
@@ -53,12 +54,14 @@ public:
     }
 };
 
-// With and without the sparkle, a coin counts once: a second touch while it sparkles gives nothing.
+// With and without the sparkle, a coin counts once (coins, score and its 10 on the combo
+// meter): a second touch while it sparkles gives nothing.
 TEST_F(Coins, PlacedCoinCountsOnceAlsoWhileItsSparklePlays) {
     for (int particles : {0, 1}) {
         set_setting("visuals", "extra_particles", particles);
         global->score = 0;
         global->set_coins(0);
+        DiscoLevel::combo_meter = 0;
         auto* coin = place<Coin>(std::string(ITEMS) + "Coin", {64, -16});
         ASSERT_NE(coin, nullptr);
         ObjectRef<Coin> ref(coin);
@@ -72,6 +75,7 @@ TEST_F(Coins, PlacedCoinCountsOnceAlsoWhileItsSparklePlays) {
         EXPECT_EQ(signals, 1);
         EXPECT_EQ(global->get_coins(), 1);
         EXPECT_EQ(global->score, 200);
+        EXPECT_EQ(DiscoLevel::combo_meter, 10);
         EXPECT_NE(playing("coin"), nullptr);
         EXPECT_FALSE(coin->is_in_group("Coins"));
         tick();

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <set>
 
 #include "block_fixture.h"
+#include "editor/level_editor.h"
 
 #include "engine/audio/audio_stream_player.h"
 #include "engine/render/sprite2d.h"
@@ -121,6 +123,34 @@ TEST_F(MusicNotes, SettingsShowOnTheSpritesAndPreviewsWaitForReady) {
     music->queue_free();
     tick();
     EXPECT_FALSE(MusicNoteBlock::can_play);
+}
+
+// Each instrument plays its own packaged sample; a block set to play on load sounds when it comes
+// on screen only while the editor's play-test runs.
+TEST_F(MusicNotes, InstrumentsHaveTheirSamplesAndPlayOnLoadWaitsForThePlayTest) {
+    auto* music = block<MusicNoteBlock>("MusicNoteBlock", {8, 0});
+    tick(7);
+    ASSERT_TRUE(MusicNoteBlock::can_play);
+    auto* player = music->get_node_as<AudioStreamPlayer2D>(NodePath("Instrument"));
+    ASSERT_NE(player, nullptr);
+    std::set<std::string> samples;
+    for (int i = 0; i < MusicNoteBlock::INSTRUMENT_COUNT; ++i) {
+        music->set_instrument(i);
+        ASSERT_NE(player->get_stream(), nullptr) << MusicNoteBlock::instrument_path(i);
+        EXPECT_EQ(player->get_stream()->get_path(), MusicNoteBlock::instrument_path(i));
+        EXPECT_TRUE(player->is_playing());
+        samples.insert(player->get_stream()->get_path());
+    }
+    EXPECT_EQ(samples.size(), size_t(MusicNoteBlock::INSTRUMENT_COUNT));
+
+    music->play_on_load = true;
+    for (bool testing : {false, true}) {
+        player->stop();
+        LevelEditor::playing_level = testing;
+        music->on_screen_entered();
+        EXPECT_EQ(player->is_playing(), testing);
+    }
+    LevelEditor::playing_level = false;
 }
 
 }  // namespace

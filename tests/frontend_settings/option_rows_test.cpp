@@ -191,7 +191,7 @@ TEST_F(OptionRows, TheDeletionRowAsksBeforeItDeletes) {
     tap("ui_accept");
     tap("ui_right");  // cancels, and picks the next campaign
     EXPECT_FALSE(row->confirming);
-    EXPECT_EQ(text_of(row, "Value"), "KTRVX");
+    EXPECT_EQ(text_of(row, "Value"), "CAMPAIGN 2");  // the campaign id, translated
     tap("ui_accept");
     row->selected = false;
     h.step(1);

@@ -1,7 +1,11 @@
+#include "core/save_manager.h"
 #include "engine/io/config_file.h"
+#include "engine/io/files.h"
+#include "engine/io/json.h"
 #include "engine/io/translation.h"
 #include "engine/platform/os.h"
 #include "engine/scene/packed_scene.h"
+#include "frontend/menu_dialogs.h"
 #include "frontend/selectable_rows.h"
 #include "frontend/settings_category.h"
 #include "frontend/settings_menu.h"
@@ -68,6 +72,48 @@ TEST_F(SettingsScreen, LeftAndRightChangePagesOnlyFromTheHeader) {
     EXPECT_EQ(master->get("selected_index").as_int(), before - 1);
     EXPECT_FALSE(menu->category_select_active);
     EXPECT_FALSE(shown(menu->get_node_or_null(NodePath("Header")), "LeftArrow"));
+}
+
+// The deletion row asks twice, then the warning once more: No keeps the campaign's save, Yes
+// replaces it by a new one; the other campaigns' saves are left alone.
+TEST_F(SettingsScreen, DeletingACampaignsDataAsksAndReplacesOnlyItsSave) {
+    ASSERT_NE(SaveManager::get(), nullptr);
+    auto world_in = [](const char* campaign) {
+        auto text = fs::read_file(SaveManager::save_path(campaign));
+        if (!text) return int64_t(-1);
+        return json_parse(*text).value.as_dictionary().get("World").as_int();
+    };
+    for (const char* c : {"KTR1", "KTRVX"})
+        ASSERT_TRUE(fs::write_user_file(std::string("saves/") + c + ".sav", R"({"World": 5, "Level": 2})"));
+    open();
+    while (page_name() != "Difficulty") tap("ui_right");
+    auto* page = menu->current_container();
+    while (page->selected_index < page->row_count() - 1) tap("ui_down");
+    Node* row = page->row_at(page->selected_index);
+    ASSERT_EQ(row->get_name(), "DeleteData");
+    tap("ui_right");  // the second campaign
+    auto* warning = dynamic_cast<SaveDeletionWarning*>(menu->find_child("SaveDeletionWarning", true, false));
+    ASSERT_NE(warning, nullptr);
+    tap("ui_accept");
+    EXPECT_TRUE(row->get("confirming").as_bool());
+    EXPECT_FALSE(warning->is_visible());
+    tap("ui_accept");
+    EXPECT_TRUE(warning->is_visible());
+    EXPECT_FALSE(row->get("selected").as_bool()) << "the page keeps still under the question";
+    h.step(1);
+    tap("ui_accept");  // No, chosen at first
+    EXPECT_FALSE(warning->is_visible());
+    EXPECT_EQ(world_in("KTRVX"), 5);
+    EXPECT_TRUE(menu->active);
+
+    tap("ui_accept");
+    tap("ui_accept");
+    h.step(1);
+    tap("ui_left");  // Yes
+    tap("ui_accept");
+    EXPECT_EQ(world_in("KTRVX"), 1);
+    EXPECT_EQ(world_in("KTR1"), 5);
+    EXPECT_TRUE(menu->active) << "answering does not close the screen";
 }
 
 // A change made on a page reaches the settings at once through its applier; the file is

@@ -163,6 +163,33 @@ TEST_F(AchievementTest, RowIconsAreCellsOfTheSheetThroughThePacks) {
     menu->free();
 }
 
+// The screen's own calculators count the races beaten and the P ranks from the campaigns' saves.
+TEST_F(AchievementTest, TheScreensCalculatorsCountRacesRanksAndAchievements) {
+    global->achievements = std::string(28, '0');
+    global->achievements[Global::KTR1_CLEAR] = '1';
+    ASSERT_TRUE(fs::write_user_file("saves/KTRVX.sav", R"({"ClearedWispelLevels": "15052000"})"));
+    ASSERT_TRUE(fs::write_user_file("saves/KTRNOX.sav", R"({"Ranks": "PPSAZPZZZZZZZZZZZZZZZZZZZZZZZZZZ"})"));
+    fs::remove_file(fs::user_path("saves/KTRQ.sav"));
+    AchievementMenu* menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    auto rows = rows_of(menu);
+    struct Case {
+        Global::AchievementID id;
+        int progress, needed;
+    };
+    const Case cases[] = {{Global::KTRVX_WISPEL, 4, 8}, {Global::KTRVX_GOLD_WISPEL, 2, 8}, {Global::KTRQ_WISPEL, 0, 8},
+                          {Global::NOX_PRANK, 3, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.id));
+        auto row = std::find_if(rows.begin(), rows.end(), [&](auto* r) { return r->achievement_id == int(c.id); });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ((*row)->progress, c.progress);
+        EXPECT_EQ((*row)->total_needed, c.needed);
+        EXPECT_TRUE(shown(*row, "%ProgressGroup"));
+    }
+    EXPECT_FALSE(fs::file_exists(fs::user_path("saves/KTRQ.sav"))) << "counting writes no save";
+}
+
 TEST(AchievementAnnouncement, OnlyUnlocksSinceLastSeenAreNew) {
     AchievementMenu::unlocked_achievements = "1" + std::string(27, '0');
     std::string now = "11" + std::string(25, '0') + "1";

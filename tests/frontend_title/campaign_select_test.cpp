@@ -3,6 +3,7 @@
 #include "engine/ui/picture_rects.h"
 #include "editor/custom_level_menu.h"
 #include "frontend/campaign_select.h"
+#include "frontend/speedrun_handler.h"
 #include "title_fixture.h"
 
 using namespace eng;
@@ -98,6 +99,37 @@ TEST_F(Carousel, CustomLevelsLeadToTheirMenu) {
     EXPECT_EQ(screen(), "CustomLevelMenu");
     EXPECT_EQ(global->current_campaign, "KTR1");
     EXPECT_TRUE(CustomLevelMenu::has_entered);
+
+    // Back at the title the carousel opens on the custom levels; a choice there clears that.
+    open_carousel();
+    EXPECT_EQ(carousel->selected_index, CampaignSelect::CUSTOM_INDEX);
+    EXPECT_EQ(bar(), "◄----┼►");
+    tap("ui_right");  // the first campaign
+    tap("ui_accept");
+    EXPECT_FALSE(CustomLevelMenu::has_entered);
+}
+
+// Choosing a timed campaign reads its per-level best times from its recordings; the fourth
+// campaign's choice reads none.
+TEST_F(Carousel, ChoosingACampaignLoadsItsBestTimes) {
+    const std::string rec = SpeedrunHandler::recording_file("KTRVX", 2, 3, true);
+    ASSERT_TRUE(fs::write_user_file(rec, SpeedrunHandler::compress_recording(R"([33.25, "", [], [], []])")));
+    SpeedrunHandler::best_time_campaign.clear();
+    SpeedrunHandler::best_level_warpless_times = SpeedrunHandler::empty_level_table();
+    open_carousel();
+    for (int i = 0; i < 5 && global->current_campaign != "KTRNOX"; ++i) tap("ui_right");
+    tap("ui_accept");
+    EXPECT_NE(SpeedrunHandler::best_time_campaign, "KTRNOX");
+    EXPECT_EQ(SpeedrunHandler::best_level_warpless_times[1][2], -1);
+    list("Options2Stripped")->close();
+    title->get_node_or_null(NodePath("Options1"))->call("open");
+    h.step(2);
+    tap("ui_accept");  // PLAY
+    h.step();
+    for (int i = 0; i < 5 && global->current_campaign != "KTRVX"; ++i) tap("ui_right");
+    tap("ui_accept");
+    EXPECT_EQ(SpeedrunHandler::best_time_campaign, "KTRVX");
+    EXPECT_EQ(SpeedrunHandler::best_level_warpless_times[1][2], 33.25);
 }
 
 }  // namespace

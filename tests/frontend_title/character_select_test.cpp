@@ -1,7 +1,9 @@
 #include "core/settings.h"
 #include "engine/ui/label.h"
 #include "frontend/character_select.h"
+#include "engine/render/png_writer.h"
 #include "level/game_hud.h"
+#include "player/player_ghost.h"
 #include "title_fixture.h"
 
 using namespace eng;
@@ -49,6 +51,35 @@ TEST_F(Characters, TablesAreRebuiltFromBuiltInsPacksAndCustomFolders) {
     EXPECT_EQ(CharacterSelect::character_names, names);
 }
 
+// The previews are the characters' own animated sprites, a custom one in its own pictures, the
+// middle one posing; browsing moves them along.
+TEST_F(Characters, PreviewsShowEachCharactersOwnAnimatedSprite) {
+    put("custom_characters/Wisp/CharacterInfo.json", R"({"name": "Wisp"})");
+    put("custom_characters/Wisp/Big.json", R"({"variations": {"default": {"source": "Art.png"}},
+        "animations": {"Pose": {"frames": [[0, 0, 12, 20], [12, 0, 12, 20]], "speed": 8, "loop": true},
+                       "FaceForward": {"frames": [[0, 0, 12, 20]], "speed": 5, "loop": true}}})");
+    ASSERT_TRUE(write_png_file(Image(24, 20, 0xff00ffff), fs::user_path("custom_characters/Wisp/Art.png")));
+    global->set_player_characters({0, 0, 0, 0});
+    picker->open();
+    h.step();
+    auto view = [&](const char* name) { return picker->get_node_as<PlayerSprite>(NodePath(std::string("Previews/") + name)); };
+    ASSERT_TRUE(view("Left") && view("Selected") && view("Right"));
+    EXPECT_EQ(view("Selected")->character, "Ferrow");
+    EXPECT_EQ(view("Left")->character, "Wisp");  // wrapping back past the first
+    EXPECT_EQ(view("Left")->get_animation(), "FaceForward");
+    EXPECT_EQ(view("Right")->character, "Yarrel");
+    ASSERT_NE(view("Selected")->get_sprite_frames(), nullptr);
+    EXPECT_TRUE(view("Selected")->is_playing());
+    tap("ui_left");
+    PlayerSprite* wisp = view("Selected");
+    EXPECT_EQ(wisp->character, "Wisp");
+    ASSERT_NE(wisp->get_sprite_frames(), nullptr);
+    EXPECT_EQ(wisp->get_animation(), "Pose");
+    EXPECT_EQ(wisp->get_sprite_frames()->get_frame_count("Pose"), 2);
+    EXPECT_EQ(wisp->get_sprite_frames()->get_frame_texture("Pose", 0)->get_height(), 20);
+    EXPECT_EQ(view("Right")->character, "Ferrow");
+}
+
 // Browsing wraps; a custom choice stays the run's character but the settings keep the first
 // built-in one, since custom indexes depend on the folders.
 TEST_F(Characters, ACustomChoiceIsStoredAsTheFirstBuiltIn) {
@@ -56,7 +87,7 @@ TEST_F(Characters, ACustomChoiceIsStoredAsTheFirstBuiltIn) {
     global->set_player_characters({2, 0, 0, 0});
     picker->open();
     EXPECT_EQ(picker->selected_index, 2);
-    EXPECT_EQ(name(), "Spudge");
+    EXPECT_EQ(name(), "SPUDGE");
     h.step();
     tap("ui_right");
     tap("ui_right");

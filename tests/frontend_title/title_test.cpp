@@ -51,7 +51,7 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
     ASSERT_TRUE(picker->is_visible());
     h.step();
     tap("ui_right");
-    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "Yarrel");
+    EXPECT_EQ(picker->get_node_as<Label>(NodePath("CharacterName"))->get_text(), "YARREL");
     tap("ui_accept");  // fresh stats from 1-1
     EXPECT_EQ(global->get_player_characters()[0], 1);
     EXPECT_TRUE(reach_screen("1-1"));
@@ -226,6 +226,74 @@ TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
     h.step(2);
     EXPECT_TRUE(first->active);
     EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
+}
+
+// Beating a campaign opens its next quest from the first level in the story options; beating
+// the second campaign also opens its extra world under MORE.
+TEST_F(Title, BeatenCampaignsOpenTheNextQuestAndTheSecondOneItsExtraWorld) {
+    write_save("KTR1", {{"World", 4}, {"GameWin", false}});
+    write_save("KTRVX", {{"World", 6}, {"Level", 3}, {"GameWin", true}});
+    open_title();
+    auto* next = title->get_node_as<CanvasItem>(NodePath("StoryMode/StoryOptions/List/NextQuest"));
+    auto* extra = title->get_node_as<CanvasItem>(NodePath("MoreOptions/List/World9"));
+    ASSERT_TRUE(next && extra);
+    EXPECT_FALSE(next->is_visible());
+    EXPECT_FALSE(extra->is_visible());
+
+    global->current_campaign = "KTRVX";
+    title->campaign_selected();
+    h.step(2);
+    EXPECT_TRUE(next->is_visible());
+    EXPECT_TRUE(extra->is_visible());
+    list("Options2")->close();
+    auto* more = list("MoreOptions");
+    more->open();
+    h.step(2);
+    tap("ui_down");
+    tap("ui_down");
+    tap("ui_accept");  // WORLD 9
+    EXPECT_EQ(global->world_num, 9);
+    EXPECT_EQ(global->level_num, 1);
+    EXPECT_EQ(global->current_game_mode, Global::CAMPAIGN);
+    EXPECT_TRUE(title->get_node_as<CanvasItem>(NodePath("ExtraWorldSelect"))->is_visible());
+    title->get_node_or_null(NodePath("ExtraWorldSelect"))->call("close");
+    h.step(2);
+
+    auto* story = list("StoryMode/StoryOptions");
+    story->open();
+    h.step(2);
+    tap("ui_down");
+    tap("ui_down");
+    tap("ui_accept");  // NEXT QUEST: from 1-1, through the quest choice
+    EXPECT_EQ(global->world_num, 1);
+    EXPECT_EQ(LevelTransition::level_to_transition_to, "Scenes/Levels/KTRVX/World1/1-1");
+    EXPECT_TRUE(title->get_node_as<CanvasItem>(NodePath("StoryMode/QuestSelect"))->is_visible());
+}
+
+// On the first list, holding back for the quit dialog's whole animation quits the game; letting
+// go before its end, or pressing back on a list that closes, never does.
+TEST_F(Title, HoldingBackOnTheFirstListQuits) {
+    open_title();
+    auto* dialog = title->get_node_as<CanvasItem>(NodePath("QuitDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto hold = [&](int frames) {
+        Input::get().action_press("ui_back");
+        h.step(frames);
+        Input::get().action_release("ui_back");
+        h.step(2);
+    };
+    hold(30);
+    EXPECT_FALSE(h.tree().is_quit_requested());
+    EXPECT_FALSE(dialog->get("is_active").as_bool());
+    tap("ui_accept");  // PLAY: the campaign carousel
+    h.step();
+    tap("ui_accept");  // its campaign: the second list, whose back closes it
+    ASSERT_TRUE(list("Options2")->active);
+    hold(120);
+    EXPECT_FALSE(h.tree().is_quit_requested());
+    EXPECT_TRUE(list("Options1")->active);
+    hold(100);
+    EXPECT_TRUE(h.tree().is_quit_requested());
 }
 
 }  // namespace

@@ -175,6 +175,34 @@ TEST_F(GeneratorTest, GravityInverterAndTheTwoSwitchOffs) {
     EXPECT_DOUBLE_EQ(player->get_global_position().y, y);
 }
 
+// The triggers a level holds: a player walking into the start strip switches on the generators
+// of its class (every kind when none is given); into the stop strip, all of them off.
+TEST_F(GeneratorTest, TriggersInTheLevelSwitchTheGenerators) {
+    auto* wind = prefab<WindGenerator>("WindGenerator");
+    EntityGenerator* plain = generator();
+    auto* start_wind = prefab<GeneratorTrigger>("GeneratorStart");
+    start_wind->set_position({120, 0});
+    start_wind->generator_class = "WindGenerator";
+    auto* start_all = prefab<GeneratorTrigger>("GeneratorStart");
+    start_all->set_position({240, 0});
+    auto* stop = prefab<GeneratorTrigger>("GeneratorStop");
+    stop->set_position({360, 0});
+    tick(2);
+    EXPECT_FALSE(wind->active);
+    auto walk_into = [&](GeneratorTrigger* t) {
+        player->set_global_position(t->get_global_position() + Vector2(8, -8));
+        tick(2);
+    };
+    walk_into(start_wind);
+    EXPECT_TRUE(wind->active);
+    EXPECT_FALSE(plain->active);
+    walk_into(start_all);
+    EXPECT_TRUE(plain->active);
+    walk_into(stop);
+    EXPECT_FALSE(wind->active);
+    EXPECT_FALSE(plain->active);
+}
+
 TEST(PipeGeneratorDirections, NamesOfTheFourVectors) {
     const std::pair<Vector2, std::string> cases[] = {
         {{0, -1}, "Up"}, {{0, 1}, "Down"}, {{-1, 0}, "Left"}, {{1, 0}, "Right"}, {{1, 1}, ""}, {{0, 0}, ""}};

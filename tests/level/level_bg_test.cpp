@@ -262,6 +262,21 @@ TEST_F(Background, ParticleSettingGatesWeatherAndClouds) {
     EXPECT_FALSE(shown("OverlayLayer/CloudLayer"));
 }
 
+// Without extra scenery the trees and mushrooms behind the hills are gone; with it they stay.
+TEST_F(Background, ExtraScenerySettingKeepsOrRemovesTheSecondLayer) {
+    for (int extra : {1, 0}) {
+        SCOPED_TRACE(extra);
+        set_visual("extra_bgs", extra);
+        make({"Overworld", "Day", 1, LevelBG::HILLS, LevelBG::PARTICLES_AUTO, LevelBG::DAY});
+        EXPECT_EQ(bg->get_node_or_null(NodePath("SecondaryLayer")) != nullptr, extra == 1);
+        EXPECT_NE(bg->get_node_or_null(NodePath("PrimaryLayer")), nullptr);
+        EXPECT_EQ(bg->get_node_or_null(NodePath("ExtraScenery")) != nullptr, extra == 0) << "the gate stays only when it acted";
+        level->queue_free();
+        h.step(1);
+    }
+    set_visual("extra_bgs", 1);
+}
+
 // Outside the fourth campaign the disco lights and the crowd stay hidden; inside, the crowd
 // rises with the combo one member per tick and the cheers follow their thresholds.
 TEST_F(Background, DiscoCrowdFollowsTheCombo) {

@@ -5,6 +5,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
 #include "entities/door.h"
+#include "editor/level_editor.h"
 #include "flow_fixture.h"
 #include "frontend/challenge_mode_handler.h"
 #include "frontend/speedrun_handler.h"
@@ -302,8 +303,19 @@ TEST_F(Card, ChallengeModeShowsTheBestScoreTheTargetAndTheSavedCoins) {
     EXPECT_EQ(frames, (std::vector<int64_t>{1, 0, 1, 0, 0, 1}));
 }
 
+// Racing the ghost, the card loads this level's best recording and leaves its playback to the
+// level's start.
 TEST_F(Card, MarathonPracticeShowsTheBestTimeAndStartsAfresh) {
     global->current_game_mode = Global::MARATHON_PRACTICE;
+    global->current_campaign = "KTR1";
+    global->world_num = 1;
+    global->level_num = 2;
+    const std::string rel = SpeedrunHandler::recording_file("KTR1", 1, 2, true);
+    ASSERT_TRUE(fs::write_user_file(rel, SpeedrunHandler::compress_recording(
+                                             R"([41.5, "0;0;0;0;0;0;1,1;0;0;0;0;0;1", ["Scenes/Levels/KTR1/World1/1-2"], [], ["Idle"]])")));
+    SpeedrunHandler::ghost_enabled = true;
+    SpeedrunHandler::ghost_path.clear();
+    SpeedrunHandler::ghost_idx = 40;
     global->score = 900;
     global->lives = 7;
     SpeedrunHandler::best_time = 83.456;
@@ -319,6 +331,25 @@ TEST_F(Card, MarathonPracticeShowsTheBestTimeAndStartsAfresh) {
     EXPECT_TRUE(Level::first_load);
     EXPECT_FALSE(SpeedrunHandler::timer_active);
     EXPECT_EQ(SpeedrunHandler::timer, 0.0);
+    EXPECT_EQ(SpeedrunHandler::ghost_path.size(), 2u);
+    EXPECT_FALSE(SpeedrunHandler::ghost_active);
+    EXPECT_EQ(SpeedrunHandler::ghost_idx, -1);
+    SpeedrunHandler::ghost_enabled = false;
+}
+
+// A custom level's card names its author and the level instead of the world.
+TEST_F(Card, ACustomLevelShowsItsAuthorAndName) {
+    global->current_game_mode = Global::CUSTOM_LEVEL;
+    LevelEditor::level_author = "Mira";
+    LevelEditor::level_name = "Cloud Steps";
+    LevelTransition* card = open_card();
+    EXPECT_FALSE(shown(card, "BG/World"));
+    EXPECT_FALSE(shown(card, "BG/WorldNum"));
+    EXPECT_TRUE(shown(card, "%CustomLevelAuthor"));
+    EXPECT_EQ(text(card, "%CustomLevelAuthor"), "By Mira");
+    EXPECT_EQ(text(card, "%CustomLevelName"), "Cloud Steps");
+    LevelEditor::level_author.clear();
+    LevelEditor::level_name.clear();
 }
 
 // A restart goes through the card to the restart scene; a custom level's restart opens the

@@ -1,3 +1,9 @@
+#include "assets/resource_setter_new.h"
+#include "core/settings.h"
+#include "engine/io/files.h"
+#include "engine/render/png_writer.h"
+#include "engine/render/sprite2d.h"
+#include "level/end_castle.h"
 #include "level_end_fixture.h"
 #include "player/state_machine.h"
 
@@ -85,6 +91,39 @@ TEST_F(Castle, TheWholeLevelEndLeadsToTheNextLevelOnce) {
     EXPECT_FALSE(castle->has_left() && second->has_left());
     EXPECT_EQ(LevelTransition::level_to_transition_to, "Scenes/Levels/KTR1/World1/1-2");
     EXPECT_EQ(global->level_num, 2);
+}
+
+// The castle draws its tiles, or the one picture of a pack whose description says so; the front
+// overlay is only for the tiles.
+TEST_F(Castle, APackMayDrawTheCastleAsOnePicture) {
+    for (bool pack : {false, true}) {
+        SCOPED_TRACE(pack ? "pack" : "packaged");
+        if (pack) {
+            ASSERT_TRUE(fs::write_user_file("resource_packs/Keep/Sprites/LevelEnd/Castle.json",
+                                            R"({"variations": {"default": {"source": "Keep.png"}},
+                                                "properties": {"use_sprite": true}})"));
+            ASSERT_TRUE(write_png_file(Image(80, 80, 0x808080ff), fs::user_path("resource_packs/Keep/Sprites/LevelEnd/Keep.png")));
+            Settings::get()->set_setting("visuals", "resource_packs", Array{"Keep"});
+            ResourceSetterNew::clear_cache(true);
+        }
+        EndCastle* castle = place_castle();
+        tick(2);
+        auto* visual = castle->get_node_as<CastleVisual>(NodePath("SmallCastleVisual"));
+        ASSERT_NE(visual, nullptr);
+        EXPECT_EQ(visual->use_sprite, pack);
+        auto* sprite = visual->get_node_as<Sprite2D>(NodePath("Sprite"));
+        EXPECT_EQ(sprite->is_visible(), pack);
+        EXPECT_EQ(visual->get_node_as<CanvasItem>(NodePath("Tiles"))->is_visible(), !pack);
+        EXPECT_EQ(castle->get_node_as<CanvasItem>(NodePath("Overlay"))->modulate.a, pack ? 0.0 : 1.0);
+        if (pack) {
+            ASSERT_NE(sprite->get_texture(), nullptr);
+            EXPECT_EQ(sprite->get_texture()->get_width(), 80);
+        }
+        castle->queue_free();
+        tick();
+    }
+    Settings::get()->set_setting("visuals", "resource_packs", Array{});
+    ResourceSetterNew::clear_cache(true);
 }
 
 TEST_F(Castle, TheRaceShowsNoFireworksAndLeavesSooner) {

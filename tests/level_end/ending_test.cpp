@@ -43,6 +43,15 @@ TEST_F(Ending, FourLivesGiveFourHundredThousandPointsInTwoSeconds) {
     EXPECT_EQ(global->lives, 4);
 }
 
+TEST_F(Ending, EveryLifeCountsAlsoPastNinetyNine) {
+    global->score = 0;
+    global->lives = 120;
+    auto* ending = world->add_child(new VexholtEnding());
+    ending->start_tally_score();
+    tick(60 * 60 + 30);
+    EXPECT_EQ(global->score, 120 * 100000);
+}
+
 TEST_F(Ending, TheSceneBeatsTheCampaignShowsTheSpudgesAndAPressGoesToTheCredits) {
     global->current_game_mode = Global::CAMPAIGN;
     global->game_beaten = false;

@@ -275,6 +275,7 @@ TEST(WarpZoneLabels, DestinationsAboveNineAreLetters) {
     for (auto [world, text] : cases) EXPECT_EQ(WarpZone::destination_text(world), text) << world;
 }
 
+// Walking into the area in front of it activates a warp zone.
 TEST_F(Pipes, AWarpZoneSetsItsPipesWorldsWhenActivated) {
     for (bool sides : {true, false}) {
         SCOPED_TRACE(sides);
@@ -293,8 +294,12 @@ TEST_F(Pipes, AWarpZoneSetsItsPipesWorldsWhenActivated) {
         auto* middle_label = z->get_node_as<Label>(NodePath("Pipes/Middle/TextLabel"));
         EXPECT_EQ(middle_label->get_text(), "A");
         EXPECT_FALSE(middle_label->is_visible());
-        z->activate();
-        tick();
+        cell_floor(-20, 40);
+        spawn({-240, 0});
+        tick(10);
+        EXPECT_FALSE(middle_label->is_visible()) << "not before the player comes near";
+        player->set_global_position({-112, -8});
+        tick(2);
         EXPECT_TRUE(middle_label->is_visible());
         EXPECT_FALSE(plant_ref.is_valid());
         EXPECT_EQ(z->get_node_as<WarpPipeArea>(NodePath("Pipes/Middle/Pipe"))->world_num, 10);
@@ -325,6 +330,40 @@ TEST_F(Pipes, TheCameraStopsBeforeAWarpZoneUnlessItLooksPastItAlready) {
         player->set_global_position({marker_x - 10.0, 0});
         tick();
         EXPECT_EQ(Player::camera_right_limit, 999999);
+        TearDown();
+    }
+}
+
+// A big player that comes crouching through the air facing left goes through the minus-world
+// wall sideways; standing, it stops against it.
+TEST_F(Pipes, TheMinusWorldWallLetsABigCrouchingJumperThrough) {
+    for (bool crouch : {false, true}) {
+        SCOPED_TRACE(crouch ? "crouching" : "standing");
+        SetUp();
+        make_level();
+        cell_floor(-10, 20);
+        std::vector<MinusWorldBlock*> wall;
+        for (int row = 1; row <= 4; ++row) {
+            auto block = PackedScene::load("Scenes/Prefabs/Entities/Pipes/MinusWorldBlock")->instantiate_as<MinusWorldBlock>();
+            ASSERT_NE(block, nullptr);
+            block->set_position({-40, -16.0 * row});
+            wall.push_back(world->add_child(block.release()));
+        }
+        global->player_power_states[0] = '1';
+        spawn({0, -40});
+        player->direction = -1;  // it jumped facing the wall
+        press("move_left");
+        for (int t = 0; t < 90; ++t) {
+            player->set_crouching(crouch);
+            tick();
+        }
+        release("move_left");
+        EXPECT_EQ(wall[0]->valid, crouch);
+        if (crouch) {
+            EXPECT_LT(player->get_global_position().x, -48);
+        } else {
+            EXPECT_GT(player->get_global_position().x, -32);
+        }
         TearDown();
     }
 }

@@ -123,17 +123,26 @@ TEST_F(LevelBase, AutoThemeReadsTheWorldOfGlobal) {
     };
     const Case cases[] = {{"KTR1", 6, "Snow", "Night"}, {"KTRNOX", 6, "Snow", "Night"},
                           {"KTRNOX", 2, "Desert", "Night"}, {"KTRQ", 3, "Beach", "Day"}, {"KTR1", 1, "Overworld", "Day"}};
+    const std::string stale = ResourceSetterNew::cache_key("Assets/Sprites/Blocks/Brick.json", ResourceSetterNew::TEXTURE);
     for (const auto& c : cases) {
         global->current_campaign = c.campaign;
         global->world_num = c.world;
+        ResourceSetterNew::cache[stale] = nullptr;
         Level l;
         l.auto_set_theme = true;
         l.update_theme();
+        EXPECT_EQ(ResourceSetterNew::cache.count(stale), 0u) << "resolved for the last theme";
         EXPECT_EQ(global->get_level_theme(), c.theme) << c.campaign << c.world;
         EXPECT_EQ(TitleScreen::last_theme, c.theme);
         EXPECT_EQ(global->get_theme_time(), c.time) << c.campaign << c.world;
         EXPECT_EQ(l.campaign, c.campaign);
     }
+    // A level with its own theme keeps what was resolved.
+    ResourceSetterNew::cache[stale] = nullptr;
+    Level fixed;
+    fixed.update_theme();
+    EXPECT_EQ(ResourceSetterNew::cache.count(stale), 1u);
+    ResourceSetterNew::clear_cache();
 }
 
 TEST_F(LevelBase, EnteringAfreshOrAsASublevel) {

@@ -1,3 +1,5 @@
+#include "engine/input/input_event.h"
+#include "engine/input/touch_screen_button.h"
 #include "frontend/story_pause.h"
 #include "player_fixture.h"
 
@@ -27,6 +29,24 @@ protected:
         tick();
     }
 };
+
+// The touch Start button pauses like the pause key: the story panel opens.
+TEST_F(Pause, TheTouchStartButtonOpensThePanel) {
+    start_level();
+    auto* start = dynamic_cast<TouchScreenButton*>(h.tree().get_root()->find_child("Start", true, false));
+    ASSERT_NE(start, nullptr);
+    InputEventScreenTouch t;
+    t.index = 0;
+    t.position = start->get_global_transform().xform(start->get_touch_area().get_center());
+    t.pressed = true;
+    Input::get().parse_input_event(t);
+    tick();
+    t.pressed = false;
+    Input::get().parse_input_event(t);
+    tick();
+    EXPECT_TRUE(panel->is_visible());
+    EXPECT_TRUE(global->game_paused);
+}
 
 // The pause press opens the story panel and that same press never closes it; the cursor keeps
 // within the list and resume lets the game run again a moment later.

@@ -100,11 +100,20 @@ public:
     const Image& last_frame() const { return last_; }
     // How many frames were presented.
     uint64_t frames_presented() const { return presented_; }
+    // Kept so that runs without a window can tell which cursor the game asked for.
+    void set_cursor_image(const Image& img, const Vector2i& hotspot) override {
+        cursor_ = img;
+        cursor_hotspot_ = hotspot;
+    }
+    const Image& cursor_image() const { return cursor_; }
+    Vector2i cursor_hotspot() const { return cursor_hotspot_; }
 
 private:
     Vector2i size_{768, 720};
     Image last_;
     uint64_t presented_ = 0;
+    Image cursor_;
+    Vector2i cursor_hotspot_;
 };
 
 class SdlWindow : public Display {

@@ -525,6 +525,17 @@ std::string PackedScene::root_class() const {
     return r.cls ? r.cls->name : (r.instance ? r.instance->root_class() : "");
 }
 
+void PackedScene::collect_classes(std::set<std::string>& out) const {
+    if (!data_ || !data_->root) return;
+    std::vector<const NodeTemplate*> todo{data_->root.get()};
+    while (!todo.empty()) {
+        const NodeTemplate* t = todo.back();
+        todo.pop_back();
+        if (t->cls) out.insert(t->cls->name);
+        for (const auto& c : t->children) todo.push_back(c.get());
+    }
+}
+
 std::string PackedScene::class_at(const std::string& path) const {
     return data_ ? class_at_data(*data_, path) : "";
 }
@@ -714,7 +725,7 @@ std::vector<std::string> list_packaged_scenes(const std::string& packaged_folder
     return files;
 }
 
-std::vector<std::string> validate_scenes(const std::string& packaged_folder) {
+std::vector<std::string> validate_scenes(const std::string& packaged_folder, std::set<std::string>* classes_used) {
     const std::vector<std::string> files = list_packaged_scenes(packaged_folder);
     std::vector<std::string> errors;
     for (const auto& f : files) {
@@ -728,6 +739,7 @@ std::vector<std::string> validate_scenes(const std::string& packaged_folder) {
         std::vector<std::string> errs;
         scene.parse(*text, f, errs);
         errors.insert(errors.end(), errs.begin(), errs.end());
+        if (classes_used) scene.collect_classes(*classes_used);
     }
     return errors;
 }

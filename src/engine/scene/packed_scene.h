@@ -33,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     std::string root_class() const;
     // The class name of the node at a path below the root ("." for the root; "" if none).
     std::string class_at(const std::string& path) const;
+    // Adds the class of every node this file itself places (not those of instanced scenes).
+    void collect_classes(std::set<std::string>& out) const;
 
     // Loads a scene by packaged path ("Scenes/Levels/1-1" or with ".scene.json").
     static Ref<PackedScene> load(const std::string& path, std::string* error = nullptr);
@@ -81,6 +84,8 @@ private:
 // packaged roots, sorted and each once.
 std::vector<std::string> list_packaged_scenes(const std::string& packaged_folder = "Scenes");
 // Loads every scene file below a packaged folder and returns the errors found (empty: all good).
-std::vector<std::string> validate_scenes(const std::string& packaged_folder = "Scenes");
+// With classes_used, also gathers the class of every node that some scene places.
+std::vector<std::string> validate_scenes(const std::string& packaged_folder = "Scenes",
+                                         std::set<std::string>* classes_used = nullptr);
 
 }  // namespace eng
