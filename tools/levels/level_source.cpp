@@ -536,7 +536,11 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     Json bg = Json::object();
     for (const auto& [k, h] : header)
         if (k.rfind("background.", 0) == 0) bg[k.substr(11)] = h.value;
-    if (!bg.empty()) children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
+    // Every level gets the background of its theme: what the header leaves out is worked out
+    // from the theme, the world and the time of day.
+    for (const char* k : {"primary_layer", "time_of_day", "particles"})
+        if (!bg.contains(k)) bg[k] = std::string(k) == "particles" ? 4 : std::string(k) == "primary_layer" ? 3 : 2;
+    children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
 
     Json tile_legend = Json::object();
     std::set<char> used;
