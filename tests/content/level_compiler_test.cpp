@@ -101,6 +101,11 @@ TEST(LevelCompiler, GlyphsBecomeTilesAndPlacedNodes) {
     EXPECT_EQ(kids[1]["properties"]["primary_layer"], 1);
     EXPECT_EQ(kids[1]["properties"]["time_of_day"], 2);
     EXPECT_EQ(kids[1]["properties"]["particles"], 4);
+    const Json heaven = compile_level("h.lvl", "Scenes/Levels/KTR1/CoinHeavens/CoinHeaven9",
+                                      "class = CoinHeaven\nmap\n@\n#\nend\n", shared_legend()).scene_json;
+    const Json& heaven_bg = heaven["root"]["children"][0];
+    EXPECT_EQ(heaven_bg["name"], "LevelBG");
+    EXPECT_EQ(heaven_bg["properties"]["primary_layer"], 2) << "no hills under a coin heaven";
     const Json& td = kids[2]["properties"]["tile_data"];
     EXPECT_EQ(td["origin"], Json::array({-2, -3}));
     // Entities leave air behind; a pipe mouth paints its tile; '?' is scenery, 'q' a block.

@@ -537,9 +537,11 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     for (const auto& [k, h] : header)
         if (k.rfind("background.", 0) == 0) bg[k.substr(11)] = h.value;
     // Every level gets the background of its theme: what the header leaves out is worked out
-    // from the theme, the world and the time of day.
-    for (const char* k : {"primary_layer", "time_of_day", "particles"})
-        if (!bg.contains(k)) bg[k] = std::string(k) == "particles" ? 4 : std::string(k) == "primary_layer" ? 3 : 2;
+    // from the theme, the world and the time of day. A coin heaven is up in the sky: no
+    // scenery standing on the ground below it.
+    if (!bg.contains("primary_layer")) bg["primary_layer"] = lv.root_class == "CoinHeaven" ? 2 : 3;
+    if (!bg.contains("time_of_day")) bg["time_of_day"] = 2;
+    if (!bg.contains("particles")) bg["particles"] = 4;
     children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
 
     Json tile_legend = Json::object();
