@@ -187,7 +187,7 @@ void LevelBG::resolve_auto_options() {
 
 void LevelBG::theme_pictures(bool night) {
     const char* const time = night ? "Night" : "Day";
-    for (const char* group : {"PrimaryLayer", "SkyLayer/Far"}) {
+    for (const char* group : {"PrimaryLayer", "SecondaryLayer", "SkyLayer/Far"}) {
         eng::Node* g = get_node_or_null(eng::NodePath(group));
         if (!g) continue;
         for (eng::Node* n : g->find_children("*", "ResourceSetterNew", true, false)) {

@@ -200,6 +200,9 @@ TEST_F(Background, AutoBackgroundFollowsThemeAndTimeChanges) {
     Global::get()->set_level_theme("Snow");
     EXPECT_EQ(bg->get_node_as<Sprite2D>(NodePath("PrimaryLayer/Hills/Hill0"))->get_texture()->get_path(), dir + "HillsSnow.png");
     EXPECT_TRUE(shown("OverlayLayer/Particles/Snow"));
+    bg->set_second_layer(LevelBG::TREES);  // far trees turn to snowy pines, their haze with them
+    for (const char* n : {"SecondaryLayer/Trees/A", "SecondaryLayer/Trees/A/Tint", "SecondaryLayer/Trees/B/Tint"})
+        EXPECT_EQ(bg->get_node_as<Sprite2D>(NodePath(n))->get_texture()->get_path(), dir + "TreesSnow.png") << n;
     Global::get()->set_level_theme("Jungle");
     EXPECT_TRUE(shown("OverlayLayer/Particles/Leaves"));
     EXPECT_TRUE(shown("PrimaryLayer/Hills"));
