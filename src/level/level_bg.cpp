@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "assets/resource_setter_new.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/core/log.h"
@@ -130,12 +131,8 @@ void LevelBG::_ready() {
         if (auto* p = layer("PrimaryLayer")) primary_own_scale_ = p->scroll_scale.x;
         own_scales_read_ = true;
     }
-    const std::string theme = Global::get() ? Global::get()->get_level_theme() : "Overworld";
-    if (particles == PARTICLES_AUTO) {
-        if (theme == "Snow") particles = SNOW;
-        else if (theme == "Jungle") particles = LEAVES;
-        else if (theme == "Castle") particles = EMBER;
-    }
+    if (particles == PARTICLES_AUTO) auto_particles_ = true;
+    resolve_auto_options();
     // The level root readies after its children; the rest waits for it.
     Node* root = get_parent();
     if (root && !root->is_node_ready())
@@ -148,13 +145,9 @@ void LevelBG::on_level_ready() {
     if (resolved_) return;
     resolved_ = true;
     Global* g = Global::get();
-    const std::string theme = g ? g->get_level_theme() : "Overworld";
-    if (time_of_day == TIME_AUTO) time_of_day = (g && g->get_theme_time() == "Night") ? NIGHT : DAY;
-    if (primary_layer == PRIMARY_AUTO) {
-        const int world = g ? g->world_num : 1;
-        const bool bushy = (theme == "Jungle" || theme == "Autumn") && ((world >= 5 && world <= 8) || time_of_day == NIGHT);
-        primary_layer = bushy ? BUSH : HILLS;
-    }
+    if (time_of_day == TIME_AUTO) auto_time_ = true;
+    if (primary_layer == PRIMARY_AUTO) auto_primary_ = true;
+    resolve_auto_options();
     // Drawn behind everything else of the level.
     if (Node* root = get_parent(); root && get_index() != 0) {
         root->call_deferred([this, root] {
@@ -162,10 +155,48 @@ void LevelBG::on_level_ready() {
         });
     }
     if (g) {
-        g->level_theme_changed.connect(this, [this] { update_visuals(); });
-        g->level_time_changed.connect(this, [this] { update_visuals(); });
+        g->level_theme_changed.connect(this, [this] {
+            resolve_auto_options();
+            update_visuals();
+        });
+        g->level_time_changed.connect(this, [this] {
+            resolve_auto_options();
+            update_visuals();
+        });
     }
     update_visuals();
+}
+
+void LevelBG::resolve_auto_options() {
+    Global* g = Global::get();
+    const std::string theme = g ? g->get_level_theme() : "Overworld";
+    if (auto_particles_) {
+        if (theme == "Snow") particles = SNOW;
+        else if (theme == "Jungle") particles = LEAVES;
+        else if (theme == "Castle") particles = EMBER;
+        else particles = PARTICLES_AUTO;
+    }
+    if (!resolved_) return;  // time and primary layer wait for the level
+    if (auto_time_) time_of_day = (g && g->get_theme_time() == "Night") ? NIGHT : DAY;
+    if (auto_primary_) {
+        const int world = g ? g->world_num : 1;
+        const bool bushy = (theme == "Jungle" || theme == "Autumn") && ((world >= 5 && world <= 8) || time_of_day == NIGHT);
+        primary_layer = bushy ? BUSH : HILLS;
+    }
+}
+
+void LevelBG::theme_pictures(bool night) {
+    const char* const time = night ? "Night" : "Day";
+    for (const char* group : {"PrimaryLayer", "SecondaryLayer", "SkyLayer/Far"}) {
+        eng::Node* g = get_node_or_null(eng::NodePath(group));
+        if (!g) continue;
+        for (eng::Node* n : g->find_children("*", "ResourceSetterNew", true, false)) {
+            auto* r = static_cast<ResourceSetterNew*>(n);
+            if (r->force_properties.has("Time") && r->force_properties.get("Time").to_string() == time) continue;
+            r->force_properties.set("Time", time);
+            r->update_resource();
+        }
+    }
 }
 
 void LevelBG::update_visuals() {
@@ -178,6 +209,7 @@ void LevelBG::update_visuals() {
                        (time_of_day == TIME_AUTO && Global::get() && Global::get()->get_theme_time() == "Night");
     set_shown(item("SkyLayer/Day"), !night);
     set_shown(item("SkyLayer/Night"), night);
+    theme_pictures(night);
 
     set_shown(item("PrimaryLayer"), primary_layer != PRIMARY_AUTO);
     set_shown(item("PrimaryLayer/Hills"), primary_layer == HILLS);

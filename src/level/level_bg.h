@@ -95,6 +95,9 @@ private:
     double sky_own_scale_ = 1.0, primary_own_scale_ = 1.0;
     bool own_scales_read_ = false;
     bool resolved_ = false;  // the "Auto" options have been worked out against the level
+    // Which options the level left to "Auto": they are worked out again when the theme or the
+    // time of day changes, so the background keeps following the level.
+    bool auto_time_ = false, auto_primary_ = false, auto_particles_ = false;
     // Crowd passes in flight: the member each is at and the progress it started with.
     struct CrowdPass {
         size_t next = 0;
@@ -105,6 +108,9 @@ private:
     eng::Node2D* item(const char* path) const;
     eng::Parallax2D* layer(const char* path) const;
     void on_level_ready();
+    void resolve_auto_options();
+    // The scenery pictures follow the background's own time of day, not only the game's.
+    void theme_pictures(bool night);
     void disco_visuals(double delta);
     void end_crowd_pass(double p);
 };

@@ -81,7 +81,7 @@ TEST(LevelCompiler, BrokenSourcesStopWithFileLineAndColumn) {
 
 TEST(LevelCompiler, GlyphsBecomeTilesAndPlacedNodes) {
     std::string src =
-        "name = Room\nsky = #000000\nbackground.particles = 4\norigin = -2,-3\n"
+        "name = Room\nsky = #000000\nbackground.primary_layer = 1\norigin = -2,-3\n"
         "entity x  Exit  like=v pipe_id=2 target_level=Scenes/Levels/KTR1/World1/1-1a\n"
         "map\n"
         ".b?q\n"
@@ -97,7 +97,15 @@ TEST(LevelCompiler, GlyphsBecomeTilesAndPlacedNodes) {
     ASSERT_GE(kids.size(), 5u);
     EXPECT_EQ(kids[0]["name"], "Sky");
     EXPECT_EQ(kids[1]["name"], "LevelBG");
+    // What the header leaves out of the background follows the theme ("Auto").
+    EXPECT_EQ(kids[1]["properties"]["primary_layer"], 1);
+    EXPECT_EQ(kids[1]["properties"]["time_of_day"], 2);
     EXPECT_EQ(kids[1]["properties"]["particles"], 4);
+    const Json heaven = compile_level("h.lvl", "Scenes/Levels/KTR1/CoinHeavens/CoinHeaven9",
+                                      "class = CoinHeaven\nmap\n@\n#\nend\n", shared_legend()).scene_json;
+    const Json& heaven_bg = heaven["root"]["children"][0];
+    EXPECT_EQ(heaven_bg["name"], "LevelBG");
+    EXPECT_EQ(heaven_bg["properties"]["primary_layer"], 2) << "no hills under a coin heaven";
     const Json& td = kids[2]["properties"]["tile_data"];
     EXPECT_EQ(td["origin"], Json::array({-2, -3}));
     // Entities leave air behind; a pipe mouth paints its tile; '?' is scenery, 'q' a block.

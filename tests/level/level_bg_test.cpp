@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/global.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -143,6 +145,75 @@ TEST_F(Background, AutoOptionsFollowThemeWorldAndTime) {
         level->queue_free();
         h.step();
     }
+}
+
+// Every theme of the campaigns shows its own sky and far scenery, by day and by night, and never
+// the Overworld's; by night the outdoor scenery sits under a dusk. A level that sets its
+// background's time itself gets the pictures of that time.
+TEST_F(Background, EachThemeShowsItsOwnPictures) {
+    const std::string themes[] = {"Overworld", "Underground", "Desert", "Snow",   "Jungle",   "Underwater", "Castle", "Garden",
+                                  "Beach",     "Mountain",    "Space",  "Autumn", "Pipeland", "Skyland",    "Volcano"};
+    const std::set<std::string> indoor = {"Underground", "Castle", "Underwater", "Space", "Volcano"};
+    auto picture = [&](const char* node) {
+        auto* s = bg->get_node_as<Sprite2D>(NodePath(node));
+        EXPECT_NE(s, nullptr) << node;
+        return s && s->get_texture() ? s->get_texture()->get_path() : std::string("none");
+    };
+    auto tinted = [&](const char* node) { return bg->get_node_as<Sprite2D>(NodePath(node))->self_modulate != Color(1, 1, 1, 1); };
+    const std::string dir = "Assets/Sprites/Backgrounds/";
+    std::set<std::string> scenery, bushes;
+    for (const std::string& theme : themes)
+        for (const std::string time : {"Day", "Night"}) {
+            SCOPED_TRACE(theme + " " + time);
+            make({theme, time, 1, LevelBG::HILLS, LevelBG::PARTICLES_NONE, LevelBG::TIME_AUTO});
+            const bool night = time == "Night";
+            EXPECT_TRUE(shown(night ? "SkyLayer/Night" : "SkyLayer/Day"));
+            EXPECT_EQ(picture(night ? "SkyLayer/Night" : "SkyLayer/Day"), dir + "Sky" + theme + time + ".png");
+            EXPECT_EQ(picture("PrimaryLayer/Hills/Hill0"), dir + "Hills" + theme + ".png");
+            EXPECT_EQ(picture("PrimaryLayer/Hills/Hill1"), dir + "Hills" + theme + ".png");
+            EXPECT_EQ(tinted("PrimaryLayer/Hills/Hill0"), night && !indoor.count(theme));
+            scenery.insert(picture("PrimaryLayer/Hills/Hill0"));
+            bg->set_primary_layer(LevelBG::BUSH);
+            EXPECT_NE(picture("PrimaryLayer/Bush/Bush0"), "none");
+            EXPECT_EQ(tinted("PrimaryLayer/Bush/Bush0"), night && !indoor.count(theme));
+            bushes.insert(picture("PrimaryLayer/Bush/Bush0"));
+            level->queue_free();
+            h.step();
+        }
+    EXPECT_EQ(scenery.size(), std::size(themes));
+    EXPECT_GE(bushes.size(), 10u) << "most themes have bushes of their own";
+
+    // The background's own time wins over the theme's: a night background in a day level.
+    make({"Desert", "Day", 1, LevelBG::HILLS, LevelBG::PARTICLES_NONE, LevelBG::NIGHT});
+    EXPECT_TRUE(shown("SkyLayer/Night"));
+    EXPECT_TRUE(tinted("PrimaryLayer/Hills/Hill0"));
+    EXPECT_EQ(picture("SkyLayer/Far/Far0"), dir + "SkyStars.png");
+    bg->set_time_of_day(LevelBG::DAY);
+    EXPECT_FALSE(tinted("PrimaryLayer/Hills/Hill0"));
+    EXPECT_EQ(picture("SkyLayer/Far/Far0"), dir + "SkySun.png");
+}
+
+// A level that leaves its background to "Auto" follows later changes of theme and time of day.
+TEST_F(Background, AutoBackgroundFollowsThemeAndTimeChanges) {
+    make({"Overworld", "Day", 2, LevelBG::PRIMARY_AUTO, LevelBG::PARTICLES_AUTO, LevelBG::TIME_AUTO});
+    const std::string dir = "Assets/Sprites/Backgrounds/";
+    Global::get()->set_level_theme("Snow");
+    EXPECT_EQ(bg->get_node_as<Sprite2D>(NodePath("PrimaryLayer/Hills/Hill0"))->get_texture()->get_path(), dir + "HillsSnow.png");
+    EXPECT_TRUE(shown("OverlayLayer/Particles/Snow"));
+    bg->set_second_layer(LevelBG::TREES);  // far trees turn to snowy pines, their haze with them
+    for (const char* n : {"SecondaryLayer/Trees/A", "SecondaryLayer/Trees/A/Tint", "SecondaryLayer/Trees/B/Tint"})
+        EXPECT_EQ(bg->get_node_as<Sprite2D>(NodePath(n))->get_texture()->get_path(), dir + "TreesSnow.png") << n;
+    Global::get()->set_level_theme("Jungle");
+    EXPECT_TRUE(shown("OverlayLayer/Particles/Leaves"));
+    EXPECT_TRUE(shown("PrimaryLayer/Hills"));
+    Global::get()->set_theme_time("Night");
+    EXPECT_EQ(bg->time_of_day, LevelBG::NIGHT);
+    EXPECT_TRUE(shown("SkyLayer/Night"));
+    EXPECT_TRUE(shown("PrimaryLayer/Bush")) << "a jungle night has bushes";
+    EXPECT_EQ(bg->get_node_as<Sprite2D>(NodePath("SkyLayer/Night"))->get_texture()->get_path(), dir + "SkyJungleNight.png");
+    Global::get()->set_level_theme("Desert");
+    EXPECT_FALSE(shown("OverlayLayer/Particles/Leaves"));
+    EXPECT_EQ(bg->particles, LevelBG::PARTICLES_AUTO);
 }
 
 // A later change of theme or time of day (the level pushing its settings again) redraws.
@@ -338,17 +409,18 @@ TEST_F(Background, HillsScrollInTheDrawnPicture) {
     struct Case {
         int style;
         double view_left;
-        int hill_x;  // screen x of a hill's left edge
+        int hill_x;  // screen x of the scenery picture's left edge
     };
-    // style 2: hill 0 at 16 − 0.8 L (wrapping by 512: hill 1 sits at 272)
-    // style 0: hill 0 at 16 − L
-    const Case cases[] = {{2, 0, 16}, {2, 100, 192}, {0, 0, 16}, {0, 100, 172}};
+    // style 2: the picture at −0.8 L; style 0: at −L
+    const Case cases[] = {{2, 0, 0}, {2, 100, -80}, {0, 0, 0}, {0, 100, -100}};
     make({});
     auto* hill = bg->get_node_as<Sprite2D>(NodePath("PrimaryLayer/Hills/Hill0"));
     ASSERT_NE(hill, nullptr);
     ASSERT_NE(hill->get_texture(), nullptr);
-    const Color body = hill->get_texture()->get_image().get_pixel(24, 28);
+    // Picture column 100 is inside the big hill, column 140 the gap between the two hills.
+    const Color body = hill->get_texture()->get_image().get_pixel(100, 188);
     ASSERT_GT(body.a, 0.99f);
+    ASSERT_LT(hill->get_texture()->get_image().get_pixel(140, 188).a, 0.01f);
     auto* vp = static_cast<Viewport*>(h.tree().get_root());
     for (const Case& c : cases) {
         set_visual("parallax_style", c.style);
@@ -357,9 +429,9 @@ TEST_F(Background, HillsScrollInTheDrawnPicture) {
         h.step();
         Renderer::render_frame(*vp);
         const Image& img = vp->get_picture();
-        // Hill rows: view top is y −208, so the hill's row 28 (y −4) is screen row 204.
-        EXPECT_EQ(img.get_pixel(c.hill_x + 24, 204), body) << c.style << " at " << c.view_left;
-        EXPECT_NE(img.get_pixel(c.hill_x - 8, 204), body) << c.style << " at " << c.view_left;
+        // View top is y −208 and the picture's foot stands on y 0, so its row 188 is screen row 204.
+        EXPECT_EQ(img.get_pixel(c.hill_x + 100, 204), body) << c.style << " at " << c.view_left;
+        EXPECT_NE(img.get_pixel(c.hill_x + 140, 204), body) << c.style << " at " << c.view_left;
     }
 }
 

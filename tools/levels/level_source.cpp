@@ -536,7 +536,13 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     Json bg = Json::object();
     for (const auto& [k, h] : header)
         if (k.rfind("background.", 0) == 0) bg[k.substr(11)] = h.value;
-    if (!bg.empty()) children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
+    // Every level gets the background of its theme: what the header leaves out is worked out
+    // from the theme, the world and the time of day. A coin heaven is up in the sky: no
+    // scenery standing on the ground below it.
+    if (!bg.contains("primary_layer")) bg["primary_layer"] = lv.root_class == "CoinHeaven" ? 2 : 3;
+    if (!bg.contains("time_of_day")) bg["time_of_day"] = 2;
+    if (!bg.contains("particles")) bg["particles"] = 4;
+    children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
 
     Json tile_legend = Json::object();
     std::set<char> used;
