@@ -49,7 +49,7 @@ TEST(LevelCompiler, BrokenSourcesStopWithFileLineAndColumn) {
         const char* source;
         const char* message;
     } cases[] = {
-        {"map\n@Z\n##\nend\n", "t.lvl:2:2: unknown glyph 'Z'"},
+        {"map\n@`\n##\nend\n", "t.lvl:2:2: unknown glyph '`'"},
         {"map\n@\n##\n", "t.lvl:1:1: 'map' has no closing 'end' line"},
         {"theme = Overworld\n", "t.lvl:1:1: the level has no map"},
         {"map\nend\nmap\nend\n", "t.lvl:3:1: a second map (a level has one)"},
@@ -61,7 +61,7 @@ TEST(LevelCompiler, BrokenSourcesStopWithFileLineAndColumn) {
         {"map\n@@\n##\nend\n", "t.lvl:2:2: a second 'Player' (there is one per level)"},
         {"entity x Foo anchor=center\nmap\nend\n", "t.lvl:1:10: entity 'Foo' needs scene= or type="},
         {"entity x Foo type=Node2D shiny\nmap\nend\n", "t.lvl:1:26: unknown flag 'shiny'"},
-        {"entity x Foo like=Z\nmap\nend\n", "t.lvl:1:14: like= needs an entity glyph defined before, not 'Z'"},
+        {"entity x Foo like=`\nmap\nend\n", "t.lvl:1:14: like= needs an entity glyph defined before, not '`'"},
         {"entity x Foo type=Node2D anchor=middle\nmap\nend\n", "t.lvl:1:26: unknown anchor 'middle'"},
         {"tile xy 0,0\nmap\nend\n", "t.lvl:1:6: a glyph is one printable character, not 'xy'"},
         {"tile x 0,0 sticky\nmap\nend\n", "t.lvl:1:12: tile collision is solid, oneway or none, not 'sticky'"},

@@ -46,7 +46,8 @@ TEST(LevelSourceInGame, EveryGlyphOfTheLegendLoadsWhereTheMapPutsIt) {
 
     size_t checked = 0;
     for (const auto& p : lv.entities) {
-        std::string path = (p.glyph.challenge == "only" ? "ChallengeNodes/" : "") + p.name;
+        std::string path = (p.glyph.challenge == "only" ? "ChallengeNodes/" : "") +
+                           (p.glyph.parent.empty() ? "" : p.glyph.parent + "/") + p.name;
         auto* n = level->get_node_as<eng::Node2D>(eng::NodePath(path));
         // Challenge-only entities leave with their marker outside challenge mode.
         if (p.glyph.challenge == "only") continue;
