@@ -1,5 +1,6 @@
 #include "core/audio_manager.h"
 #include "engine/physics/collision_object_2d.h"
+#include "engine/render/animated_sprite2d.h"
 #include "engine/ui/label.h"
 #include "entities/drakmor.h"
 #include "frontend/credits_level.h"
@@ -196,6 +197,10 @@ TEST_F(Attendant, StopsThePlayerShowsItsLinesAndLeavesForTheNextLevel) {
     ASSERT_NE(spudge, nullptr);
     spawn({300, -8});
     tick(2);
+    // The attendant is seen: its picture, named by path in the scene file, is loaded.
+    auto* sprite = spudge->get_node_as<AnimatedSprite2D>(NodePath("Sprite"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->get_current_texture());
     auto* thanks = spudge->get_node_as<Label>(NodePath("StandardMSG/ThankYou"));
     ASSERT_NE(thanks, nullptr);
     EXPECT_EQ(thanks->get_text().find("{PLAYER}"), std::string::npos);

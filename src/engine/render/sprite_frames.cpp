@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/io/resource_loader.h"
+
 namespace eng {
 
 ENG_REGISTER(SpriteFrames)
@@ -147,7 +149,16 @@ void SpriteFrames::set_animations(const Array& arr) {
         for (auto& fv : d.get("frames").as_array()) {
             const Dictionary& fd = fv.as_dictionary();
             double dur = fd.get("duration", 1.0).as_float();
-            a.frames.push_back(Frame{fd.get("texture").as_res<Texture2D>(), dur > 0 ? dur : 1.0});
+            // A frame names its picture by a sub-resource or, as a scene file may, by its
+            // packaged path.
+            const Variant& tex = fd.get("texture");
+            Ref<Texture2D> texture = tex.as_res<Texture2D>();
+            if (!texture && tex.is(VariantType::STRING)) {
+                std::string error;
+                texture = ResourceLoader::load_as<Texture2D>(tex.as_string(), &error);
+                if (!texture) push_error("SpriteFrames '" + get_path() + "': animation '" + a.name + "': " + error);
+            }
+            a.frames.push_back(Frame{texture, dur > 0 ? dur : 1.0});
         }
         anims_.push_back(std::move(a));
     }
