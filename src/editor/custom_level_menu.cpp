@@ -163,7 +163,7 @@ bool CustomLevelContainer::read_from(const std::string& path, bool downloaded) {
 }
 
 std::string CustomLevelContainer::shown_name() const {
-    return level_name.empty() ? "(Unnamed Level)" : level_name;
+    return level_name.empty() ? eng::tr("UNNAMED_LEVEL") : level_name;
 }
 
 std::string CustomLevelContainer::shown_author() const {
