@@ -348,8 +348,9 @@ void LevelEditor::update_labels() {
     // The theme's name in capitals is its translation key.
     if (g) set_if(theme_name_.get(), "text", eng::to_upper_utf8(g->get_level_theme()));
     if (cursor_) cursor_->set_visible(current_state == IDLE);
-    set_if(info_.get(), "visible", !playing_level);
-    set_if(grid_.get(), "visible", !playing_level);
+    // The editing aids stay off the picture while the level is played.
+    for (eng::Node* aid : {info_.get(), grid_.get(), theme_name_.get(), layer_label_.get(), layer_display_.get()})
+        set_if(aid, "visible", !playing_level);
 }
 
 void LevelEditor::handle_tile_cursor(const Vector2& mouse) {

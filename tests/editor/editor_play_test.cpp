@@ -22,6 +22,15 @@ public:
     T* ui(const char* name) {
         return dynamic_cast<T*>(editor->find_child(name, true, true));
     }
+    // The editing aids drawn over the level whose visibility is not `shown`.
+    std::string aids_not(bool shown) {
+        std::string wrong;
+        for (const char* name : {"ThemeName", "LayerLabel", "LayerDisplay", "Info", "Grid"}) {
+            eng::Node* n = editor->find_child(name, true, true);
+            if (!n || n->get("visible").as_bool() != shown) wrong += std::string(" ") + name;
+        }
+        return wrong;
+    }
 };
 
 TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
@@ -33,9 +42,11 @@ TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
     const std::string brick_scene = brick->get_scene_file_path();
     const Vector2 player_at = player()->get_position();
     ASSERT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    EXPECT_EQ(aids_not(true), "");
 
     editor->play_level();
     EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_EQ(aids_not(false), "") << "hidden during the play-test";
     EXPECT_TRUE(LevelEditor::playing_level);
     EXPECT_TRUE(global->level_editor_is_playtesting());
     EXPECT_TRUE(global->can_time_tick);
@@ -59,6 +70,7 @@ TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
     EXPECT_FALSE(LevelEditor::playing_level);
     EXPECT_FALSE(global->can_time_tick);
     EXPECT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    EXPECT_EQ(aids_not(true), "") << "back when editing";
     ASSERT_EQ(player_count(), 1);
     EXPECT_EQ(player()->get_position(), player_at);
     auto* brick_back = dynamic_cast<eng::Node2D*>(editor->entity_at(0, {3, -2}));
@@ -344,7 +356,7 @@ TEST_F(EditorPlay, CustomLevelPlayStartsAtOnceWithoutEditingTools) {
     EXPECT_TRUE(LevelEditor::playing_level);
     EXPECT_NE(editor->entity_at(0, {3, -2}), nullptr);
     EXPECT_EQ(editor->find_child("TileMenu", true, true), nullptr);
-    EXPECT_FALSE(editor->find_child("Grid", true, true)->get("visible").as_bool());
+    EXPECT_EQ(aids_not(false), "");
     EXPECT_FALSE(editor->saved_entity_layers[0]);
     // The editor keys do nothing.
     press("editor_play");
