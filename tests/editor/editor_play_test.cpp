@@ -3,12 +3,15 @@
 #include "editor/editor_toggles.h"
 #include "editor/level_document.h"
 #include "editor_fixture.h"
+#include "engine/io/files.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/range.h"
 #include "entities/door.h"
 #include "entities/pipe_area.h"
 #include "level/checkpoint.h"
+
+#include <sstream>
 
 namespace kestrin::testing {
 namespace {
@@ -291,6 +294,11 @@ TEST_F(EditorPlay, SavingThroughTheDialogWritesThePascalCaseFileAndShowsTheNotic
     EXPECT_EQ(info.name, "MY LEVEL");
     EXPECT_EQ(info.author, "ORLA");
     EXPECT_EQ(info.difficulty, 3);
+    // The game's version as the version file's line reads, without its line break.
+    std::string version_line;
+    std::istringstream(eng::fs::read_packaged("version.txt").value_or("")) >> version_line;
+    EXPECT_FALSE(version_line.empty());
+    EXPECT_EQ(back.document.as_dictionary().get("Version").as_string(), version_line);
     EXPECT_EQ(LevelEditor::level_file_name("a  big level"), "ABigLevel.lvl");
 }
 
