@@ -7,8 +7,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/range.h"
+#include "entities/block.h"
 #include "entities/door.h"
 #include "entities/pipe_area.h"
+#include "entities/power_up_item.h"
 #include "level/checkpoint.h"
 
 #include <sstream>
@@ -398,6 +400,40 @@ TEST_F(EditorPlay, EntityHelpersFollowPlayStartAndStop) {
     EXPECT_EQ(elevator->get_width(), 8);
     EXPECT_EQ(elevator->get_left_height(), 1);
     EXPECT_EQ(elevator->get_right_height(), 2);
+}
+
+
+// In the play-test the player jumps into a question block placed in the editor; its mushroom
+// rises out of it and walks off along the ground.
+TEST_F(EditorPlay, AMushroomRisesOutOfAQuestionBlockAndWalksOff) {
+    for (int x = -24; x < 24; ++x) put_tile(0, {x, 0});
+    const Vector2i cell{-15, -4};  // over the player's head
+    auto* block = dynamic_cast<Block*>(put(0, cell, kExposedBlock));
+    ASSERT_NE(block, nullptr);
+    block->set_item(eng::PackedScene::load("Scenes/Prefabs/Entities/Items/SuperMushroom"));
+    const Vector2 block_at = block->get_global_position();
+    editor->play_level();
+    tick(30);
+    press("jump_0");
+    tick(20);
+    release("jump_0");
+    std::vector<SuperMushroom*> found;
+    std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+        if (auto* m = dynamic_cast<SuperMushroom*>(n)) found.push_back(m);
+        for (eng::Node* c : n->get_children()) walk(c);
+    };
+    walk(editor);
+    ASSERT_EQ(found.size(), 1u) << "the block gave nothing";
+    eng::ObjectRef<SuperMushroom> mushroom(found[0]);
+    double highest = 0.0;
+    for (int i = 0; i < 140 && mushroom; ++i) {
+        tick();
+        if (mushroom) highest = std::min(highest, mushroom->get_global_position().y);
+    }
+    ASSERT_TRUE(mushroom.get()) << "the player, standing still, took it";
+    EXPECT_NEAR(highest, block_at.y - 8, 0.5) << "it rises onto the block";
+    EXPECT_GT(std::abs(mushroom->get_global_position().x - block_at.x), 24.0) << "it walks off";
+    EXPECT_NEAR(mushroom->get_global_position().y, 0.0, 0.5) << "down onto the ground";
 }
 
 }  // namespace
