@@ -57,6 +57,9 @@ void Global::_enter_tree() {
         print_line(std::to_string(now) + " Partial snapshot build ID: " + id);
     }
     version_number = fs::read_packaged("version.txt").value_or("");
+    // The file's closing line break is no part of the version.
+    while (!version_number.empty() && (version_number.back() == '\n' || version_number.back() == '\r'))
+        version_number.pop_back();
     start_version_check();
     for (const char* f : USER_FOLDERS) fs::make_dirs(fs::user_path(f));
     check_for_rom();

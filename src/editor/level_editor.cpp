@@ -391,8 +391,9 @@ void LevelEditor::update_labels() {
     // The theme's name in capitals is its translation key.
     if (g) set_if(theme_name_.get(), "text", eng::to_upper_utf8(g->get_level_theme()));
     if (cursor_) cursor_->set_visible(current_state == IDLE);
-    set_if(info_.get(), "visible", !playing_level);
-    set_if(grid_.get(), "visible", !playing_level);
+    // The editing aids stay off the picture while the level is played.
+    for (eng::Node* aid : {info_.get(), grid_.get(), theme_name_.get(), layer_label_.get(), layer_display_.get()})
+        set_if(aid, "visible", !playing_level);
 }
 
 void LevelEditor::handle_tile_cursor(const Vector2& mouse) {
@@ -871,17 +872,10 @@ void LevelEditor::open_tile_properties(eng::Node* entity) {
     set_if(menu, "editing_node", eng::Variant(static_cast<eng::Object*>(entity)));
     if (menu->has_method("open")) menu->call("open");
     if (auto* e2d = dynamic_cast<eng::Node2D*>(entity); e2d && menu->has_property("position")) {
-        auto* vp = dynamic_cast<eng::Viewport*>(get_viewport_node());
         Vector2 at = e2d->get_global_position();
-        Vector2 view{256, 240};
-        if (vp) {
-            at = vp->get_canvas_transform().xform(at);
-            view = vp->get_visible_rect().size;
-        }
-        const Vector2 size = menu->has_property("size") ? menu->get("size").as_vector2() : Vector2();
-        at.x = std::clamp(at.x, 0.0, std::max(0.0, view.x - size.x - 2));
-        at.y = std::clamp(at.y, 0.0, std::max(0.0, view.y - size.y - 2));
+        if (auto* vp = dynamic_cast<eng::Viewport*>(get_viewport_node())) at = vp->get_canvas_transform().xform(at);
         menu->set("position", at);
+        if (auto* fitted = dynamic_cast<TileModifierMenu*>(menu)) fitted->fit_on_screen();
     }
     if (auto* sig = menu->class_info().find_signal("closed")) {
         sig->get(*menu).connect_array(

@@ -81,8 +81,6 @@ eng::Task LevelEditor::start_scene() {
     index_unlisted_entities();
     refresh_settings_controls();
     if (g && g->current_game_mode == Global::CUSTOM_LEVEL) {
-        set_if(info_.get(), "visible", false);
-        set_if(grid_.get(), "visible", false);
         play_level();
         handle_layers();
         update_labels();

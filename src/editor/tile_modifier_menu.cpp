@@ -4,7 +4,10 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/packed_scene.h"
+
+#include <algorithm>
 
 namespace kestrin {
 
@@ -140,13 +143,39 @@ void TileModifierMenu::open() {
         if (auto* ref = dynamic_cast<TilePropertySceneRef*>(row))
             ref->open_tile_menu.connect(this, &TileModifierMenu::open_scene_ref);
     }
-    set_size(get_combined_minimum_size());
+    fit_on_screen();
     set_visible(true);
     set_process(true);
+    // The new rows know their own sizes only once laid out.
+    start(fit_after_layout());
     if (exit_connection_) entity->tree_exited.disconnect(exit_connection_);
     exit_connection_ = entity->tree_exited.connect(this, [this]() {
         if (active) close();
     });
+}
+
+void TileModifierMenu::fit_on_screen() {
+    eng::Vector2 size = get_combined_minimum_size();
+    if (auto* box = dynamic_cast<eng::Control*>(list()); box && box != this) {
+        box->set_size(box->get_combined_minimum_size());
+        // The list's own offset is the margin on every side.
+        const eng::Vector2 margin = box->get_position();
+        size.x = std::max(size.x, box->get_size().x + 2 * margin.x);
+        size.y = std::max(size.y, box->get_size().y + 2 * margin.y);
+    }
+    set_size(size);
+    auto* vp = dynamic_cast<eng::Viewport*>(get_viewport_node());
+    if (!vp) return;
+    const eng::Vector2 view = vp->get_visible_rect().size;
+    eng::Vector2 at = get_position();
+    at.x = std::clamp(at.x, 0.0, std::max(0.0, view.x - size.x - 2));
+    at.y = std::clamp(at.y, 0.0, std::max(0.0, view.y - size.y - 2));
+    set_position(at);
+}
+
+eng::Task TileModifierMenu::fit_after_layout() {
+    co_await eng::next_tick();
+    if (active) fit_on_screen();
 }
 
 void TileModifierMenu::close() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/task.h"
 #include "engine/core/variant.h"
 #include "engine/ui/control.h"
 
@@ -60,12 +61,16 @@ public:
     void open_scene_ref(TilePropertySceneRef* row);
     // The rows now in the list.
     std::vector<TilePropertyContainer*> rows() const;
+    // Sizes the menu to its list and moves it inside the picture, 2 pixels to spare at the
+    // right and the bottom.
+    void fit_on_screen();
 
     // While active: "ui_back" or "editor_open_menu" closes it when it may close.
     void _process(double delta) override;
 
 private:
     eng::Node* list() const;
+    eng::Task fit_after_layout();
     uint64_t exit_connection_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "engine/render/sprite2d.h"
 #include "engine/ui/label.h"
 #include "frontend/menu_dialogs.h"
+#include "level/game_hud.h"
 #include "frontend/resource_pack_page.h"
 #include "frontend/selectable_input_option.h"
 #include "frontend/selectable_rows.h"
@@ -94,6 +95,12 @@ void SettingsMenu::open() { start(open_task()); }
 Task SettingsMenu::open_task() {
     set_process_mode(ProcessMode::ALWAYS);
     opened.emit();
+    // A full-screen menu: the HUD would show through its header. The pause panel's screen is
+    // part of the HUD and drawn over its texts, so that one leaves it be.
+    if (GameHUD* hud = GameHUD::get(); hud && hud->is_visible() && !hud->is_ancestor_of(this)) {
+        GameHUD::set_shown(false);
+        hid_hud_ = true;
+    }
     update_all_starting();
     for (int i = 0; i < page_count(); ++i)
         if (SettingsCategory* p = page(i)) p->selected_index = p->minimum_idx;
@@ -114,6 +121,8 @@ Task SettingsMenu::close_task() {
     active = false;
     for (int i = 0; i < page_count(); ++i)
         if (SettingsCategory* p = page(i)) p->active = false;
+    if (hid_hud_) GameHUD::set_shown(true);
+    hid_hud_ = false;
     closed.emit();
     co_await next_frame();
     if (Settings* s = Settings::get()) s->save_settings();

@@ -77,6 +77,7 @@ public:
     void _process(double delta) override;
 
 private:
+    bool hid_hud_ = false;
     // A header part: below the child "Header", or a direct child.
     eng::Node* header_part(const std::string& name) const;
     eng::Task open_task();

@@ -34,6 +34,15 @@ void GameHUD::bind(ClassBuilder<GameHUD>& b) {
     b.method("activate_pause_menu", &GameHUD::activate_pause_menu);
 }
 
+GameHUD* GameHUD::get() {
+    Global* g = Global::get();
+    return g ? dynamic_cast<GameHUD*>(g->get_node_or_null(NodePath("GameHUD"))) : nullptr;
+}
+
+void GameHUD::set_shown(bool shown) {
+    if (GameHUD* hud = get()) hud->set_visible(shown);
+}
+
 GameHUD::GameHUD() {
     set_process(true);
     set_process_mode(ProcessMode::ALWAYS);

@@ -28,6 +28,11 @@ public:
     int current_chara = 0;
     double delta_time = 0.0;
 
+    // The HUD of Global, if it has one.
+    static GameHUD* get();
+    // Shows or hides the HUD of Global: full-screen menus hide it while they are up.
+    static void set_shown(bool shown);
+
     // Shows player 0's character name and life icon.
     void update_character_info();
     // One tick of the level clock.

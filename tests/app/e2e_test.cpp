@@ -257,7 +257,7 @@ TEST_F(EditorEndToEnd, TheEditorPlacesTilesAndAnEntitySavesTheLevelAndPlaysIt) {
     script += click(260, 200, 150);
     script += tap(270, "Tab") + click(280, 150, 68) + tap(290, "Tab");  // the question block
     script += click(300, 250, 150);
-    script += tap(310, "Tab") + click(320, 105, 47) + click(330, 40, 220);  // level tab, SAVE
+    script += tap(310, "Tab") + click(320, 105, 47) + click(330, 38, 190);  // level tab, SAVE
     script += click(340, 185, 62) + "350: text MY LEVEL\n" + click(360, 48, 125);
     script += tap(380, "Tab") + tap(400, "Enter");
     ASSERT_EQ(run(script, 470, {305, 460}), 0) << log();

@@ -46,6 +46,18 @@ TEST_F(EditorPanels, MenuKeyTabsAndTheKeyBindingView) {
     EXPECT_TRUE(settings->get("visible").as_bool());
     EXPECT_FALSE(tiles_tab->get_node_or_null(eng::NodePath("Selected"))->get("visible").as_bool());
     EXPECT_TRUE(level_tab->get_node_or_null(eng::NodePath("Selected"))->get("visible").as_bool());
+    // Every control of the level panel lies on the menu's backing.
+    tick();
+    const eng::Rect2 backing = dynamic_cast<eng::Control*>(menu)->get_global_rect();
+    std::function<void(eng::Node*)> inside = [&](eng::Node* n) {
+        auto* c = dynamic_cast<eng::Control*>(n);
+        if (c && !c->is_visible()) return;
+        if (c) {
+            EXPECT_TRUE(backing.encloses(c->get_global_rect())) << c->get_name() << " leaves the menu";
+        }
+        for (eng::Node* child : n->get_children()) inside(child);
+    };
+    inside(settings);
 
     // The keys button opens the binding view; the menu key closes it, 0.1 s later the tile
     // menu is back, and the menu key then closes that.

@@ -5,12 +5,17 @@
 #include "engine/input/touch_screen_button.h"
 #include "editor/level_document.h"
 #include "editor_fixture.h"
+#include "engine/io/files.h"
 #include "engine/ui/button.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/range.h"
+#include "entities/block.h"
 #include "entities/door.h"
 #include "entities/pipe_area.h"
+#include "entities/power_up_item.h"
 #include "level/checkpoint.h"
+
+#include <sstream>
 
 namespace kestrin::testing {
 namespace {
@@ -24,6 +29,15 @@ public:
     T* ui(const char* name) {
         return dynamic_cast<T*>(editor->find_child(name, true, true));
     }
+    // The editing aids drawn over the level whose visibility is not `shown`.
+    std::string aids_not(bool shown) {
+        std::string wrong;
+        for (const char* name : {"ThemeName", "LayerLabel", "LayerDisplay", "Info", "Grid"}) {
+            eng::Node* n = editor->find_child(name, true, true);
+            if (!n || n->get("visible").as_bool() != shown) wrong += std::string(" ") + name;
+        }
+        return wrong;
+    }
 };
 
 TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
@@ -35,9 +49,11 @@ TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
     const std::string brick_scene = brick->get_scene_file_path();
     const Vector2 player_at = player()->get_position();
     ASSERT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    EXPECT_EQ(aids_not(true), "");
 
     editor->play_level();
     EXPECT_EQ(editor->current_state, LevelEditor::PLAYTESTING);
+    EXPECT_EQ(aids_not(false), "") << "hidden during the play-test";
     EXPECT_TRUE(LevelEditor::playing_level);
     EXPECT_TRUE(global->level_editor_is_playtesting());
     EXPECT_TRUE(global->can_time_tick);
@@ -61,6 +77,7 @@ TEST_F(EditorPlay, StoppingAPlayTestRestoresEveryEntityButKeepsTileChanges) {
     EXPECT_FALSE(LevelEditor::playing_level);
     EXPECT_FALSE(global->can_time_tick);
     EXPECT_EQ(entities(0).get_process_mode(), eng::ProcessMode::DISABLED);
+    EXPECT_EQ(aids_not(true), "") << "back when editing";
     ASSERT_EQ(player_count(), 1);
     EXPECT_EQ(player()->get_position(), player_at);
     auto* brick_back = dynamic_cast<eng::Node2D*>(editor->entity_at(0, {3, -2}));
@@ -299,6 +316,11 @@ TEST_F(EditorPlay, SavingThroughTheDialogWritesThePascalCaseFileAndShowsTheNotic
     EXPECT_EQ(info.name, "MY LEVEL");
     EXPECT_EQ(info.author, "ORLA");
     EXPECT_EQ(info.difficulty, 3);
+    // The game's version as the version file's line reads, without its line break.
+    std::string version_line;
+    std::istringstream(eng::fs::read_packaged("version.txt").value_or("")) >> version_line;
+    EXPECT_FALSE(version_line.empty());
+    EXPECT_EQ(back.document.as_dictionary().get("Version").as_string(), version_line);
     EXPECT_EQ(LevelEditor::level_file_name("a  big level"), "ABigLevel.lvl");
 }
 
@@ -364,7 +386,7 @@ TEST_F(EditorPlay, CustomLevelPlayStartsAtOnceWithoutEditingTools) {
     EXPECT_TRUE(LevelEditor::playing_level);
     EXPECT_NE(editor->entity_at(0, {3, -2}), nullptr);
     EXPECT_EQ(editor->find_child("TileMenu", true, true), nullptr);
-    EXPECT_FALSE(editor->find_child("Grid", true, true)->get("visible").as_bool());
+    EXPECT_EQ(aids_not(false), "");
     EXPECT_FALSE(editor->saved_entity_layers[0]);
     // The editor keys do nothing.
     press("editor_play");
@@ -398,6 +420,40 @@ TEST_F(EditorPlay, EntityHelpersFollowPlayStartAndStop) {
     EXPECT_EQ(elevator->get_width(), 8);
     EXPECT_EQ(elevator->get_left_height(), 1);
     EXPECT_EQ(elevator->get_right_height(), 2);
+}
+
+
+// In the play-test the player jumps into a question block placed in the editor; its mushroom
+// rises out of it and walks off along the ground.
+TEST_F(EditorPlay, AMushroomRisesOutOfAQuestionBlockAndWalksOff) {
+    for (int x = -24; x < 24; ++x) put_tile(0, {x, 0});
+    const Vector2i cell{-15, -4};  // over the player's head
+    auto* block = dynamic_cast<Block*>(put(0, cell, kExposedBlock));
+    ASSERT_NE(block, nullptr);
+    block->set_item(eng::PackedScene::load("Scenes/Prefabs/Entities/Items/SuperMushroom"));
+    const Vector2 block_at = block->get_global_position();
+    editor->play_level();
+    tick(30);
+    press("jump_0");
+    tick(20);
+    release("jump_0");
+    std::vector<SuperMushroom*> found;
+    std::function<void(eng::Node*)> walk = [&](eng::Node* n) {
+        if (auto* m = dynamic_cast<SuperMushroom*>(n)) found.push_back(m);
+        for (eng::Node* c : n->get_children()) walk(c);
+    };
+    walk(editor);
+    ASSERT_EQ(found.size(), 1u) << "the block gave nothing";
+    eng::ObjectRef<SuperMushroom> mushroom(found[0]);
+    double highest = 0.0;
+    for (int i = 0; i < 140 && mushroom; ++i) {
+        tick();
+        if (mushroom) highest = std::min(highest, mushroom->get_global_position().y);
+    }
+    ASSERT_TRUE(mushroom.get()) << "the player, standing still, took it";
+    EXPECT_NEAR(highest, block_at.y - 8, 0.5) << "it rises onto the block";
+    EXPECT_GT(std::abs(mushroom->get_global_position().x - block_at.x), 24.0) << "it walks off";
+    EXPECT_NEAR(mushroom->get_global_position().y, 0.0, 0.5) << "down onto the ground";
 }
 
 }  // namespace

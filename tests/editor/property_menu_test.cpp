@@ -214,5 +214,31 @@ TEST_F(PropertyMenu, ChoosingASceneFromThePaletteFillsTheRowAndTheCoinBecomesThe
     EXPECT_EQ(editor->current_state, LevelEditor::IDLE);
 }
 
+// Inspected at the right edge of the view, the block's menu opens whole inside the picture:
+// the item row's PICK button can be clicked.
+TEST_F(PropertyMenu, AMenuOpenedAtTheEdgeOfTheViewStaysInsideThePicture) {
+    auto* vp = dynamic_cast<eng::Viewport*>(editor->get_viewport_node());
+    ASSERT_NE(vp, nullptr);
+    const eng::Vector2 view = vp->get_visible_rect().size;
+    const eng::Transform2D to_level = vp->get_canvas_transform().affine_inverse();
+    const eng::Vector2 corner = to_level.xform(eng::Vector2(view.x - 4, view.y / 2));
+    const eng::Vector2i cell{int(std::floor(corner.x / 16)), int(std::floor(corner.y / 16))};
+    ASSERT_NE(put(0, cell, kExposedBlock), nullptr);
+    mouse_at(eng::Vector2(cell.x * 16 + 8, cell.y * 16 + 8));
+    press("editor_inspect");
+    tick();
+    press("mb_left");
+    tick();
+    release("mb_left");
+    release("editor_inspect");
+    tick(2);
+    ASSERT_TRUE(menu->active);
+    const eng::Rect2 shown = menu->get_global_rect();
+    EXPECT_GT(shown.size.x, 0);
+    EXPECT_TRUE(eng::Rect2({0, 0}, view).encloses(shown))
+        << "menu at " << shown.position.x << "," << shown.position.y << " size " << shown.size.x << "x"
+        << shown.size.y << " in a view of " << view.x << "x" << view.y;
+}
+
 }  // namespace
 }  // namespace kestrin::testing

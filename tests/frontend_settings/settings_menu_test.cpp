@@ -10,6 +10,7 @@
 #include "frontend/settings_category.h"
 #include "frontend/settings_menu.h"
 #include "frontend/story_pause.h"
+#include "level/game_hud.h"
 #include "menu_fixture.h"
 
 using namespace eng;
@@ -154,6 +155,7 @@ TEST_F(SettingsScreen, ThePausePanelOpensItAndWaitsForItToClose) {
     tap("ui_accept");  // OPTIONS
     EXPECT_FALSE(panel->active);
     EXPECT_TRUE(inner->is_visible());
+    EXPECT_TRUE(GameHUD::get()->is_visible()) << "the screen is drawn inside the HUD";
     h.step(1);
     EXPECT_TRUE(inner->active);
     tap("ui_right");  // the screen works while the game is paused

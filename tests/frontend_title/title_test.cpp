@@ -2,6 +2,7 @@
 #include "engine/ui/label.h"
 #include "frontend/character_select.h"
 #include "frontend/settings_menu.h"
+#include "level/game_hud.h"
 #include "level/level_transition.h"
 #include "title_fixture.h"
 
@@ -210,20 +211,27 @@ TEST_F(Title, NewAchievementIsAnnouncedOnceAndHoldsTheMusic) {
     EXPECT_TRUE(title->get_node_as<AudioStreamPlayer>(NodePath("BGM"))->is_playing());
 }
 
-// The settings screen holds the first list's input (and the cursor) until it is closed.
+// The settings screen holds the first list's input (and the cursor) until it is closed, and
+// the HUD leaves the picture while it covers the title.
 TEST_F(Title, SettingsScreenHoldsTheListUntilClosed) {
     open_title();
     auto* menu = title->get_node_as<SettingsMenu>(NodePath("SettingsMenu"));
     ASSERT_NE(menu, nullptr);
+    GameHUD* hud = GameHUD::get();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->is_visible());
     tap("ui_down");
     tap("ui_accept");  // SETTINGS
     EXPECT_TRUE(menu->is_visible());
+    EXPECT_FALSE(hud->is_visible());
     TitleScreenOptions* first = list("Options1");
     h.step(5);
     EXPECT_FALSE(first->active);
     EXPECT_FALSE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
-    menu->close();
+    tap("ui_back");
     h.step(2);
+    EXPECT_FALSE(menu->is_visible());
+    EXPECT_TRUE(hud->is_visible());
     EXPECT_TRUE(first->active);
     EXPECT_TRUE(title->get_node_as<Control>(NodePath("Cursor"))->is_visible());
 }

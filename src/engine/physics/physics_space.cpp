@@ -31,6 +31,8 @@ struct PhysicsSpace::ObjectRec {
         bool is_area;
     };
     std::vector<Overlap> overlaps;
+    // The areas whose overlaps hold this object, so that its leaving touches only them.
+    std::vector<ObjectID> seen_by;
     // The shape children and their own transforms when the colliders were built, so that a
     // shape turned or scaled by code (set_rotation and set_scale do not notify) is rebuilt.
     struct ShapeNode {
@@ -343,12 +345,14 @@ void PhysicsSpace::remove_object(CollisionObject2D* o, bool emit) {
     ObjectRec* r = rec_of(o);
     if (!r) return;
     ObjectID id = r->id;
-    r->overlaps.clear();
+    forget_own_overlaps(*r);
     if (emit) {
         leave_all_overlaps(*r);
     } else {
-        for (ObjectRec* a : order_)
-            std::erase_if(a->overlaps, [id](const ObjectRec::Overlap& ov) { return ov.id == id; });
+        for (ObjectID aid : r->seen_by)
+            if (auto it = objects_.find(aid); it != objects_.end())
+                std::erase_if(it->second->overlaps, [id](const ObjectRec::Overlap& ov) { return ov.id == id; });
+        r->seen_by.clear();
     }
     r = rec_of(o);  // handlers may have run
     if (!r) return;
@@ -433,6 +437,12 @@ void PhysicsSpace::remove_notifier(VisibleOnScreenNotifier2D* n) {
     release_if_unused();
 }
 
+void PhysicsSpace::forget_own_overlaps(ObjectRec& r) {
+    for (const auto& ov : r.overlaps)
+        if (auto it = objects_.find(ov.id); it != objects_.end()) std::erase(it->second->seen_by, r.id);
+    r.overlaps.clear();
+}
+
 void PhysicsSpace::leave_all_overlaps(ObjectRec& r, uint8_t which) {
     struct Exit {
         ObjectID area, other;
@@ -441,12 +451,20 @@ void PhysicsSpace::leave_all_overlaps(ObjectRec& r, uint8_t which) {
     std::vector<Exit> exits;
     if (which & RESET_OWN) {
         for (const auto& ov : r.overlaps) exits.push_back({r.id, ov.id, ov.is_area});
-        r.overlaps.clear();
+        forget_own_overlaps(r);
     }
-    for (ObjectRec* a : order_) {
-        if (a == &r || !(which & RESET_OTHERS)) continue;
-        auto n = std::erase_if(a->overlaps, [&](const ObjectRec::Overlap& ov) { return ov.id == r.id; });
-        if (n) exits.push_back({a->id, r.id, r.kind == CollisionObject2D::Kind::AREA});
+    if (which & RESET_OTHERS) {
+        // The areas report in the order they entered the space.
+        std::vector<ObjectRec*> seers;
+        for (ObjectID aid : r.seen_by)
+            if (auto it = objects_.find(aid); it != objects_.end() && it->second.get() != &r)
+                seers.push_back(it->second.get());
+        r.seen_by.clear();
+        std::sort(seers.begin(), seers.end(), [](ObjectRec* a, ObjectRec* b) { return a->order < b->order; });
+        for (ObjectRec* a : seers) {
+            auto n = std::erase_if(a->overlaps, [&](const ObjectRec::Overlap& ov) { return ov.id == r.id; });
+            if (n) exits.push_back({a->id, r.id, r.kind == CollisionObject2D::Kind::AREA});
+        }
     }
     for (const Exit& e : exits) {
         auto* area = dynamic_cast<Area2D*>(ObjectDB::get(e.area));
@@ -735,6 +753,14 @@ void PhysicsSpace::update_areas() {
     std::vector<Event> events;
     std::vector<const Collider*> cands;
     std::vector<ObjectRec::Overlap> now;
+    auto holds = [](const std::vector<ObjectRec::Overlap>& list, ObjectID id) {
+        return std::any_of(list.begin(), list.end(), [id](const auto& ov) { return ov.id == id; });
+    };
+    // What each object is seen by follows the areas' new overlaps.
+    auto seen_by = [this](ObjectID id) -> std::vector<ObjectID>* {
+        auto it = objects_.find(id);
+        return it == objects_.end() ? nullptr : &it->second->seen_by;
+    };
     for (ObjectRec* r : order_) {
         if (r->kind != CollisionObject2D::Kind::AREA) continue;
         // A paused area keeps what it saw: its owner would otherwise react in the middle of a
@@ -763,15 +789,16 @@ void PhysicsSpace::update_areas() {
             }
             std::sort(now.begin(), now.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
         }
-        for (const auto& old : r->overlaps) {
-            bool still = std::any_of(now.begin(), now.end(), [&](const auto& n) { return n.id == old.id; });
-            if (!still) events.push_back({r->id, old.id, old.is_area, false});
-        }
-        for (const auto& n : now) {
-            bool was = std::any_of(r->overlaps.begin(), r->overlaps.end(),
-                                   [&](const auto& o) { return o.id == n.id; });
-            if (!was) events.push_back({r->id, n.id, n.is_area, true});
-        }
+        for (const auto& old : r->overlaps)
+            if (!holds(now, old.id)) {
+                events.push_back({r->id, old.id, old.is_area, false});
+                if (auto* seers = seen_by(old.id)) std::erase(*seers, r->id);
+            }
+        for (const auto& n : now)
+            if (!holds(r->overlaps, n.id)) {
+                events.push_back({r->id, n.id, n.is_area, true});
+                if (auto* seers = seen_by(n.id)) seers->push_back(r->id);
+            }
         r->overlaps = now;
     }
     for (const Event& e : events) {

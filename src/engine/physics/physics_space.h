@@ -265,6 +265,8 @@ private:
     static constexpr uint8_t RESET_OWN = 1, RESET_OTHERS = 2;
     // Ends overlaps of r now, emitting the exits: its own (RESET_OWN), others' of it (RESET_OTHERS).
     void leave_all_overlaps(ObjectRec& r, uint8_t which = RESET_OWN | RESET_OTHERS);
+    // Ends r's own overlaps without a signal, and takes r off the lists of what it saw.
+    void forget_own_overlaps(ObjectRec& r);
     void update_areas();
     void update_notifiers();
     void update_pointer();

@@ -117,18 +117,29 @@ TEST(Area, ShapeScaledByCodeIsPickedUpAtTheNextTick) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"2:A+Box"}));
 }
 
-TEST(Area, FreedBodyLeavesAtOnce) {
+// Only the areas that still see a freed body report it, in the order they entered the space:
+// neither one freed before it nor one it had already left.
+TEST(Area, FreedBodyLeavesTheAreasThatSeeItAtOnce) {
     Log log;  // outlives the world: leaving areas still report to it while the tree goes
     World w;
     log.w = &w;
-    Area2D* a = make_area(w, "A", {0, 0}, {64, 64});
+    std::vector<Area2D*> areas;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        areas.push_back(make_area(w, name, {0, 0}, {64, 64}));
+        areas.back()->set_monitorable(false);  // the areas do not see one another
+        log.watch(areas.back());
+    }
     auto* body = w.box(Vector2(0, 0), Vector2(8, 8));
     body->set_name("Box");
-    log.watch(a);
+    w.tick();
+    areas[1]->free();
+    areas[3]->set_position({200, 0});
     w.tick();
     body->free();
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"1:A+Box", "1:A-Box"}));
-    EXPECT_FALSE(a->has_overlapping_bodies());
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"1:A+Box", "1:B+Box", "1:C+Box", "1:D+Box", "2:D-Box",
+                                                   "2:A-Box", "2:C-Box"}));
+    EXPECT_FALSE(areas[0]->has_overlapping_bodies());
+    EXPECT_FALSE(areas[2]->has_overlapping_bodies());
 }
 
 TEST(Area, PausedAreaReportsNothingUntilTheTreeResumes) {
