@@ -1,3 +1,4 @@
+#include "level/game_hud.h"
 #include "frontend/achievement_menu.h"
 
 #include "core/save_manager.h"
@@ -92,11 +93,7 @@ void AchievementMenu::bind(ClassBuilder<AchievementMenu>& b) {
 
 AchievementMenu::AchievementMenu() { set_process(true); }
 
-static void set_hud_visible(bool visible) {
-    if (Global* g = Global::get())
-        if (Node* hud = g->get_node_or_null(NodePath("GameHUD")); hud && hud->has_property("visible"))
-            hud->set("visible", visible);
-}
+static void set_hud_visible(bool visible) { GameHUD::set_shown(visible); }
 
 void AchievementMenu::build_rows() {
     Global* g = Global::get();

@@ -1,3 +1,4 @@
+#include "level/game_hud.h"
 #include "frontend/challenge_mode_results.h"
 
 #include <cmath>
@@ -74,11 +75,7 @@ double ChallengeModeResults::current_target() {
                                                                        [size_t(g->level_num - 1)];
 }
 
-void ChallengeModeResults::set_hud_visible(bool visible) {
-    Global* g = Global::get();
-    if (!g) return;
-    show_node(g->get_node_or_null(NodePath("GameHUD")), visible);
-}
+void ChallengeModeResults::set_hud_visible(bool visible) { GameHUD::set_shown(visible); }
 
 void ChallengeModeResults::_enter_tree() {
     Control::_enter_tree();

@@ -1,3 +1,4 @@
+#include "level/game_hud.h"
 #include "frontend/credits_level.h"
 
 #include "core/audio_manager.h"
@@ -16,12 +17,7 @@ void CreditsLevel::bind(ClassBuilder<CreditsLevel>& b) { b.method("exit", &Credi
 
 CreditsLevel::CreditsLevel() { set_process(true); }
 
-void CreditsLevel::set_hud_visible(bool visible) {
-    Global* g = Global::get();
-    if (!g) return;
-    if (Node* hud = g->get_node_or_null(NodePath("GameHUD")); hud && hud->has_property("visible"))
-        hud->set("visible", visible);
-}
+void CreditsLevel::set_hud_visible(bool visible) { GameHUD::set_shown(visible); }
 
 void CreditsLevel::_ready() {
     if (Node* labels = get_node_or_null(NodePath("Labels")))

@@ -1,3 +1,4 @@
+#include "level/game_hud.h"
 #include "frontend/wispel_race_menu.h"
 
 #include <algorithm>
@@ -131,9 +132,7 @@ void WispelRaceMenu::bind(ClassBuilder<WispelRaceMenu>& b) {
 
 WispelRaceMenu::WispelRaceMenu() { set_process(true); }
 
-void WispelRaceMenu::set_hud_visible(bool visible) {
-    if (Global* g = Global::get()) show_node(g->get_node_or_null(NodePath("GameHUD")), visible);
-}
+void WispelRaceMenu::set_hud_visible(bool visible) { GameHUD::set_shown(visible); }
 
 void WispelRaceMenu::_enter_tree() { Control::_enter_tree(); }
 

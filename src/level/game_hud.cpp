@@ -40,7 +40,11 @@ GameHUD* GameHUD::get() {
 }
 
 void GameHUD::set_shown(bool shown) {
-    if (GameHUD* hud = get()) hud->set_visible(shown);
+    // Whatever stands in Global's place for the HUD hides with it (screens are tested with a
+    // plain node there).
+    Global* g = Global::get();
+    if (Node* hud = g ? g->get_node_or_null(NodePath("GameHUD")) : nullptr; hud && hud->has_property("visible"))
+        hud->set("visible", shown);
 }
 
 GameHUD::GameHUD() {
