@@ -12,6 +12,7 @@
 #include "app/route_finder.h"
 #include "app/run_recorder.h"
 #include "app/proof_run.h"
+#include "frontend/wispel_race_handler.h"
 #include "engine/audio/audio_backend_headless.h"
 #include "engine/audio/audio_backend_sdl.h"
 #include "engine/core/main_loop.h"
@@ -163,12 +164,14 @@ int main(int argc, char** argv) {
         device_audio.resume();
     };
     kestrin::start_services(tree);
+    if (opt.race_colour >= 0) kestrin::WispelRaceHandler::wispel_colour = opt.race_colour;
     kestrin::ProofRun* proof = nullptr;
     bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
     if (level_run) {
         kestrin::ProofRun::prepare(opt.challenge);
         proof = static_cast<kestrin::ProofRun*>(tree.get_root()->add_child(new kestrin::ProofRun()));
         proof->challenge = opt.challenge;
+        proof->race_colour = opt.race_colour;
         proof->quit_when_done = opt.proof;
     }
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;

@@ -28,6 +28,7 @@ std::string usage() {
            "                      or with status 1 when the player dies or the frames run out\n"
            "  --challenge         play the level in challenge mode; a proof must collect the five\n"
            "                      red coins and the egg\n"
+           "  --race-colour N     race the rival of colour N (0 White, 1 Green, 2 Red, 3 Black, 4 Gold)\n"
            "  --record FILE       write the run's action presses to FILE in the --input format;\n"
            "                      the window then runs one tick per frame, as headless runs do\n"
            "  --find-route FILE   with --scene: search inputs that finish the level (headless)\n"
@@ -51,7 +52,15 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
         else if (a == "--validate-scenes") opt.validate_scenes = true;
         else if (a == "--proof") opt.proof = true;
         else if (a == "--challenge") opt.challenge = true;
-        else if (a == "--record") {
+        else if (a == "--race-colour") {
+            std::string v;
+            if (!value(v)) return false;
+            if (v.size() != 1 || v[0] < '0' || v[0] > '4') {
+                error = "--race-colour is 0 (White) to 4 (Gold), not '" + v + "'";
+                return false;
+            }
+            opt.race_colour = v[0] - '0';
+        } else if (a == "--record") {
             if (!value(opt.record_file)) return false;
         } else if (a == "--find-route") {
             if (!value(opt.route_file)) return false;

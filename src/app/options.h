@@ -26,6 +26,7 @@ struct Options {
     bool challenge = false;   // play it in challenge mode; a proof then needs every red coin and the egg
     std::string record_file;  // write the run's action presses in the --input format
     std::string route_file;   // search inputs that finish the level and write them there
+    int race_colour = -1;     // a race level's rival colour, 0 White to 4 Gold; -1 leaves it
 };
 
 // Fills opt from argv; false with a message naming the bad argument.

@@ -9,6 +9,7 @@
 #include "entities/coin_heaven.h"
 #include "entities/pipe_area.h"
 #include "frontend/challenge_mode_handler.h"
+#include "frontend/race_wispel.h"
 #include "frontend/speedrun_handler.h"
 #include "frontend/wispel_race_handler.h"
 #include "level/castle_bridge.h"
@@ -71,10 +72,12 @@ void ProofRun::watch_level() {
     // Named as --scene names it: the packaged path without the file's extension.
     size_t base = scene_.find_last_of('/');
     if (auto dot = scene_.find('.', base == std::string::npos ? 0 : base); dot != std::string::npos) scene_.erase(dot);
-    label_ = std::string(challenge ? "challenge " : "proof ") + scene_;
+    static const char* const colours[] = {"white", "green", "red", "black", "gold"};
+    std::string kind = challenge ? "challenge" : race_colour >= 0 && race_colour < 5 ? colours[race_colour] : "proof";
+    label_ = kind + " " + scene_;
     side_room_ = g->current_room == Global::BONUS_ROOM || g->current_room == Global::COIN_HEAVEN;
     coin_heaven_ = g->current_room == Global::COIN_HEAVEN;
-    if (!side_room_) gold_ = SpeedrunHandler::level_gold_warpless_time(level->campaign, level->world_id, level->level_id);
+    if (!side_room_ && races_.empty()) gold_ = SpeedrunHandler::level_gold_warpless_time(level->campaign, level->world_id, level->level_id);
 }
 
 void ProofRun::_physics_process(double) {
@@ -131,7 +134,11 @@ void ProofRun::on_ending_touched() {
 }
 
 void ProofRun::on_player_died() {
-    if (status_ == RUNNING) fail("the player died at tick " + std::to_string(tick()) + where());
+    if (status_ != RUNNING) return;
+    RaceWispel* r = rival();
+    auto* path = r && !r->path.is_empty() ? dynamic_cast<RacePath*>(r->get_node_or_null(r->path)) : nullptr;
+    if (path && path->get_progress_ratio() >= 1.0) fail("the rival reached the end of its path first, at tick " + std::to_string(tick()) + where());
+    else fail("the player died at tick " + std::to_string(tick()) + where());
 }
 
 std::string ProofRun::where() const {
@@ -168,7 +175,8 @@ void ProofRun::finish(double time, int64_t at, int64_t left) {
     finish_time_ = time;
     finish_tick_ = at;
     std::string line = label_ + ": finished in " + seconds(time) + " s at tick " + std::to_string(at);
-    line += gold_ > 0 ? " (gold time " + seconds(gold_) + " s)" : " (no gold time)";
+    if (std::string race = race_verdict(time); !race.empty()) line += race;
+    else line += gold_ > 0 ? " (gold time " + seconds(gold_) + " s)" : " (no gold time)";
     if (left != at) line += ", left the level at tick " + std::to_string(left);
     if (challenge) {
         int64_t mask = ChallengeModeHandler::current_run_red_coins_collected;
@@ -188,6 +196,26 @@ void ProofRun::finish(double time, int64_t at, int64_t left) {
         return;
     }
     decide(FINISHED, line);
+}
+
+RaceWispel* ProofRun::rival() const {
+    for (const auto& ref : races_) {
+        auto* race = dynamic_cast<WispelRaceHandler*>(ref.get());
+        if (race && !race->wispel.is_empty())
+            if (auto* r = dynamic_cast<RaceWispel*>(race->get_node_or_null(race->wispel))) return r;
+    }
+    return nullptr;
+}
+
+std::string ProofRun::race_verdict(double time) const {
+    if (RaceWispel* rival = this->rival()) {
+        static const char* const names[] = {"White", "Green", "Red", "Black", "Gold"};
+        const int colour = WispelRaceHandler::wispel_colour;
+        const int beaten = WispelRaceHandler::colours_beaten(time, rival->time_needed, colour);
+        return std::string(" (race against ") + (colour >= 0 && colour < 5 ? names[colour] : "?") + ", " + std::to_string(rival->time_needed.size()) +
+               " colours timed: beats " + std::to_string(beaten) + ")";
+    }
+    return "";
 }
 
 void ProofRun::fail(const std::string& why) {

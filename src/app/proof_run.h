@@ -2,7 +2,8 @@
 // first tick of a level scene started on its own and decides when that level is finished:
 // a main level once its flagpole or axe ending has begun and the game leaves the level (or, in
 // a campaign's last castle, waits for the player to leave the ending), a bonus room or coin
-// heaven once the player leaves it through its exit, a race at the goal.
+// heaven once the player leaves it through its exit, a race at the goal (a race has no gold
+// time: the rival is its clock, and the verdict tells how many colours the time beats).
 // It fails the run when the player dies, when a challenge run misses a red coin or the egg, or
 // when a main level takes longer than twice its gold time. Level designers' proofs, the route
 // finder and CI all go through it, so "finished" means one thing everywhere.
@@ -15,6 +16,8 @@
 #include "engine/core/node.h"
 
 namespace kestrin {
+
+class RaceWispel;
 
 class ProofRun : public eng::Node {
     ENG_CLASS(ProofRun, eng::Node)
@@ -32,6 +35,8 @@ public:
     // decided (status 0 when finished, 1 when failed).
     bool challenge = false;
     bool quit_when_done = true;
+    // A race run against a chosen colour names it instead of "proof" (-1: not chosen).
+    int race_colour = -1;
 
     Status status() const { return status_; }
     // The line that tells how the run went; "" while it runs.
@@ -64,7 +69,7 @@ private:
     Status status_ = RUNNING;
     std::string report_;
     std::string scene_;
-    std::string label_;  // "proof" or "challenge", then the scene
+    std::string label_;  // "proof", "challenge" or a race colour, then the scene
     bool side_room_ = false;
     bool coin_heaven_ = false;
     bool was_transitioning_ = false;
@@ -85,6 +90,10 @@ private:
     void decide(Status s, const std::string& line);
     int64_t tick() const;
     std::string where() const;
+    // " (race against <colour>, ...: beats N)" for a race, "" for any other level.
+    std::string race_verdict(double time) const;
+    // The rival of the race level started, or null.
+    RaceWispel* rival() const;
 };
 
 }  // namespace kestrin

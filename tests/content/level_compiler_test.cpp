@@ -220,3 +220,45 @@ TEST(LevelLint, EachBrokenRuleIsReportedAtItsEntity) {
             EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << " gave:\n" << errors;
     }
 }
+
+// A race level: the header's race keys become the race (handler, rival, path and times), its
+// index comes from the file's name, and the flagpole's touch is the win.
+TEST(LevelCompiler, RaceKeysMakeTheRaceAndWireTheFlagpole) {
+    const std::string race = "race_times = 40, 32 27 24 22\nrace_path = 1,-4;20,-6\n";
+    Level lv = compile_level("w.lvl", "Scenes/Levels/KTR1/YouVSWispel/Wispel2-3", flat_level(race), shared_legend());
+    const Json* node = nullptr;
+    for (const auto& k : lv.scene_json["root"]["children"])
+        if (k["name"] == "WispelRace") node = &k;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ((*node)["instance"], "Scenes/Prefabs/WispelRace");
+    EXPECT_EQ((*node)["properties"]["level_id"], 6);
+    EXPECT_EQ((*node)["override"]["RacePath/RaceWispel"]["properties"]["time_needed"], Json::array({40, 32, 27, 24, 22}));
+    const Json& points = (*node)["override"]["RacePath"]["properties"]["points"];
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1]["$vec2"], Json::array({328, -88}));  // centre of cell (20, -6)
+    EXPECT_EQ(lv.scene_json["connections"],
+              Json::array({{{"from", "EndFlagpole"}, {"signal", "player_reached"}, {"to", "WispelRace"}, {"method", "player_win_race"}}}));
+
+    struct Case {
+        const char* scene;
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"Wispel1-1", flat_level("race_times = 30 32\nrace_path = 1,-4;20,-6\n"), "race time 2 is not faster than the one before"},
+        {"Wispel1-1", flat_level("race_times = 30 20 15 10 8 6\nrace_path = 1,-4;20,-6\n"), "race_times gives 1 to 5 times, White's first"},
+        {"Wispel1-1", flat_level("race_times = 30 fast\nrace_path = 1,-4;20,-6\n"), "race_times are seconds, not 'fast'"},
+        {"Wispel1-1", flat_level("race_times = 30\n"), "a race needs both race_times and race_path"},
+        {"Wispel1-1", flat_level("race_times = 30\nrace_path = 1,-4\n"), "race_path is a list of cells X,Y;X,Y;... with at least two"},
+        {"Wispel3-1", flat_level("race_times = 30\nrace_path = 1,-4;2,-4\n"), "a race level is named Wispel1-1 to Wispel2-4, not 'Wispel3-1'"},
+        {"Wispel1-1", flat_level("race_times = 30\nrace_path = 1,-4;2,-4\n", "@                    C"), "a race ends at a flagpole (F): the level has none"},
+    };
+    for (const auto& c : cases) {
+        std::string scene = std::string("Scenes/Levels/KTR1/YouVSWispel/") + c.scene;
+        try {
+            compile_level("w.lvl", scene, c.source, shared_legend());
+            ADD_FAILURE() << c.message << ": compiled";
+        } catch (const LevelError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}

@@ -212,9 +212,11 @@ TEST_F(WispelRace, MissingTimesFallBackToTheColourBelow) {
 // The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
 // the badge is dim and the picker stands on Gold; a confirmed colour and character open the race.
 TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
-    // The title's race choice leads here (the title applies the save first).
+    // The title's race choice leads here (the title applies the save first). The second
+    // campaign's races are not written yet, which lets the end show a missing race scene.
     global->transition_to_scene("Scenes/Levels/TitleScreen");
     ASSERT_TRUE(run_until_screen("TitleScreen"));
+    global->current_campaign = "KTRVX";
     Race::cleared_wispel_levels = "51000000";
     Race::current_level_id = 0;
     screen()->call("go_to_wispel_menu");
@@ -267,7 +269,7 @@ TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
     tick(5);
     // The race scene of the campaign at that index is asked for. It is not packaged: the menu
     // says so and takes input again, and back still leads to the title.
-    EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTR1/YouVSWispel/Wispel1-2"));
+    EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTRVX/YouVSWispel/Wispel1-2"));
     EXPECT_EQ(screen(), menu);
     EXPECT_TRUE(menu->active);
     tap("ui_back");

@@ -40,9 +40,8 @@ TEST_F(LevelPicker, ChallengeChoosesAReachedLevelOnly) {
     EXPECT_FALSE(levels->is_visible());
     EXPECT_EQ(global->level_num, 2);
     EXPECT_EQ(title->level_id, 2);
-    // 1-2 is not packaged: the title names it and stays, which shows the start was reached.
-    h.step(5);
-    EXPECT_TRUE(shown("Scenes/Levels/KTR1/World1/1-2"));
+    // The level chosen is the one that begins.
+    EXPECT_TRUE(reach_screen("1-2"));
 }
 
 TEST_F(LevelPicker, IconsShowLocksAndTheTableCell) {

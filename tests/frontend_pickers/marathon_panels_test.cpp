@@ -85,8 +85,7 @@ TEST_F(MarathonFlow, WarpLevelAsksTheCategory) {
     EXPECT_TRUE(SpeedrunHandler::show_timer);
     EXPECT_FALSE(SpeedrunHandler::timer_active);
     EXPECT_TRUE(SpeedrunHandler::enable_recording);
-    h.step(5);
-    EXPECT_TRUE(shown("Scenes/Levels/KTR1/World1/1-2")) << "the run went for 1-2's scene";
+    EXPECT_TRUE(reach_screen("1-2")) << "the run went for 1-2's scene";
 }
 
 // The warpless category of a warp level with a warpless best offers the ghost.

@@ -428,8 +428,8 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
         report(top, "the coin heaven has no reachable way out: no pipe and no edge to fall from");
     }
 
-    // A checkpoint where the level is long.
-    if (!bonus && !heaven && lv.campaign != "KTRNOX" && !goals.empty()) {
+    // A checkpoint where the level is long; a race restarts whole, so it has none.
+    if (!bonus && !heaven && !lv.race && lv.campaign != "KTRNOX" && !goals.empty()) {
         double gx = goals[0]->x;
         if ((gx - start.x) / 16 > 200) {
             bool late = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kestrin::levels {
@@ -269,6 +270,66 @@ Json parse_raw(const Raw& raw) {
 
 }  // namespace
 
+namespace {
+
+// The race of a race level: the handler (countdown, laugh timer, win) with the rival on its
+// path. The race's index among the eight comes from the file's name, Wispel<w>-<l>.
+Json race_node(const std::string& scene, const Header* times, const Header* path) {
+    const Where& at = times ? times->key : path->key;
+    if (!times || !path) throw LevelError(at, "a race needs both race_times and race_path");
+    const std::string base = scene.substr(scene.rfind('/') + 1);
+    int w = 0, l = 0;
+    char tail = 0;
+    if (std::sscanf(base.c_str(), "Wispel%d-%d%c", &w, &l, &tail) != 2 || w < 1 || w > 2 || l < 1 || l > 4)
+        throw LevelError(at, "a race level is named Wispel1-1 to Wispel2-4, not '" + base + "'");
+    const int index = (w - 1) * 4 + (l - 1);
+
+    // Seconds by colour from White on, each faster than the one before.
+    Json needed = Json::array();
+    if (times->value.is_number()) {
+        needed.push_back(times->value);
+    } else if (times->value.is_string()) {
+        std::string text = times->value.get<std::string>();
+        for (char& ch : text)
+            if (ch == ',') ch = ' ';
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find(' ', pos);
+            std::string word = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            pos = end == std::string::npos ? text.size() : end + 1;
+            if (word.empty()) continue;
+            Json v = parse_value(word);
+            if (!v.is_number()) throw LevelError(times->at, "race_times are seconds, not '" + word + "'");
+            needed.push_back(v);
+        }
+    }
+    if (needed.empty() || needed.size() > 5) throw LevelError(times->at, "race_times gives 1 to 5 times, White's first");
+    for (size_t k = 0; k < needed.size(); ++k) {
+        double t = needed[k].get<double>();
+        if (!(t > 0 && t < 1000)) throw LevelError(times->at, "race time " + std::to_string(k + 1) + " is not between 0 and 1000 s");
+        if (k > 0 && !(t < needed[k - 1].get<double>()))
+            throw LevelError(times->at, "race time " + std::to_string(k + 1) + " is not faster than the one before");
+    }
+
+    // The rival's path through cell centres.
+    if (!path->value.is_array() || path->value.size() < 2 || !path->value[0].is_array())
+        throw LevelError(path->at, "race_path is a list of cells X,Y;X,Y;... with at least two");
+    Json points = Json::array();
+    for (const auto& cell : path->value) {
+        double x = cell[0].get<double>(), y = cell[1].get<double>();
+        if (x != std::floor(x) || y != std::floor(y) || std::abs(x) > 100000 || std::abs(y) > 100000)
+            throw LevelError(path->at, "race_path cells are whole numbers in range");
+        points.push_back({{"$vec2", Json::array({num(x * 16 + 8), num(y * 16 + 8)})}});
+    }
+    return {{"name", "WispelRace"},
+            {"instance", "Scenes/Prefabs/WispelRace"},
+            {"properties", {{"level_id", index}}},
+            {"override", {{"RacePath", {{"properties", {{"points", points}}}}},
+                          {"RacePath/RaceWispel", {{"properties", {{"time_needed", needed}}}}}}}};
+}
+
+}  // namespace
+
 Level compile_level(const std::string& file, const std::string& scene, const std::string& text, const Legend& shared) {
     Level lv;
     lv.file = file;
@@ -369,7 +430,7 @@ Level compile_level(const std::string& file, const std::string& scene, const std
         auto it = header.find(key);
         return it == header.end() ? nullptr : &it->second;
     };
-    static const std::set<std::string> kKeys = {"name", "class", "campaign", "world_id", "level_id", "theme", "theme_time", "own_theme", "music", "time_limit", "vertical_height", "can_backscroll", "auto_set_theme", "all_coins_check", "sky", "origin"};
+    static const std::set<std::string> kKeys = {"name", "class", "campaign", "world_id", "level_id", "theme", "theme_time", "own_theme", "music", "time_limit", "vertical_height", "can_backscroll", "auto_set_theme", "all_coins_check", "sky", "origin", "race_times", "race_path"};
     for (const auto& [k, h] : header)
         if (!kKeys.count(k) && k.rfind("background.", 0) != 0) throw LevelError(h.key, "unknown header key '" + k + "'");
     auto text_of = [&](const std::string& key, std::string& out) {
@@ -610,6 +671,17 @@ Level compile_level(const std::string& file, const std::string& scene, const std
         }
         children[it->second]["properties"]["nodes_to_delete"] = removed;
     }
+    Json race_link;
+    if (get("race_times") || get("race_path")) {
+        children.push_back(race_node(scene, get("race_times"), get("race_path")));
+        lv.race = true;
+        names.insert("/WispelRace");
+        const Placed* pole = nullptr;
+        for (const auto& p : lv.entities)
+            if (p.glyph.has("goal") && p.glyph.scene == "Scenes/Prefabs/LevelEnd/EndFlagpole" && p.glyph.parent.empty()) pole = &p;
+        if (!pole) throw LevelError(get("race_times") ? get("race_times")->key : get("race_path")->key, "a race ends at a flagpole (F): the level has none");
+        race_link = {{"from", pole->name}, {"signal", "player_reached"}, {"to", "WispelRace"}, {"method", "player_win_race"}};
+    }
     for (const auto& raw : raw_nodes) {
         Json n = parse_raw(raw);
         if (!n.is_object()) throw LevelError(raw.at, "node '" + raw.name + "' must be a JSON object");
@@ -635,10 +707,11 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     }
     lv.scene_json["resources"] = resources;
     lv.scene_json["root"] = root;
-    if (!connections.empty()) {
+    if (!connections.empty() || !race_link.is_null()) {
         Json cs = Json::array();
         for (const auto& [w, at] : connections)
             cs.push_back({{"from", w[1].first}, {"signal", w[2].first}, {"to", w[3].first}, {"method", w[4].first}});
+        if (!race_link.is_null()) cs.push_back(race_link);
         lv.scene_json["connections"] = cs;
     }
     return lv;

@@ -81,6 +81,7 @@ struct Level {
     std::string campaign = "KTR1", theme = "Overworld", theme_time = "Day";
     int world_id = 1, level_id = 1, vertical_height = -208;
     bool own_theme = false;
+    bool race = false;  // a race level (race_times and race_path): the flagpole is the win
     Where theme_where;
     int origin_x = 0, origin_y = 0;
     std::vector<std::string> rows;  // the tile glyphs only, entities removed
