@@ -67,8 +67,10 @@ TEST_F(Title, EnteringTakesOverTheRunAndANewGameStartsTheFirstLevel) {
 // Choices that lead to screens or levels the game does not hold yet are reported by name and
 // leave the player on the title with the list taking input again.
 TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
-    write_save("KTR1", {{"World", 5}, {"Level", 3}, {"Score", 1200}});
+    // The third campaign's levels are not written yet.
+    write_save("KTRQ", {{"World", 5}, {"Level", 3}, {"Score", 1200}});
     open_title();
+    global->current_campaign = "KTRQ";
     title->campaign_selected();
     h.step(2);
     title->open_story_options();
@@ -80,7 +82,7 @@ TEST_F(Title, MissingScenesAndLevelsAreReportedAndTheMenuStays) {
     tap("ui_accept");  // the stored character
     h.step(60);
     EXPECT_EQ(screen(), "TitleScreen");
-    EXPECT_TRUE(shown("Scenes/Levels/KTR1/World5/5-3")) << "the missing level is named";
+    EXPECT_TRUE(shown("Scenes/Levels/KTRQ/World5/5-3")) << "the missing level is named";
     EXPECT_EQ(global->current_game_mode, Global::NONE);
     EXPECT_TRUE(story->active);
     EXPECT_EQ(title->active_options.get(), story);
