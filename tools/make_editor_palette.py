@@ -14,6 +14,7 @@ the themed pipe tile; a winged kind shows its wing over the body. Run it after a
 the id map or changing an entity's sprite; --check only reports whether the scene file is up to
 date (exit status 1 when not).
 """
+import csv
 import json
 import re
 import sys
@@ -23,6 +24,8 @@ ROOT = Path(__file__).resolve().parent.parent
 DATA = ROOT / "data"
 EDITOR_SCENE = DATA / "Scenes/Levels/LevelEditor.scene.json"
 ID_MAP = DATA / "EntityIDMap.json"
+# The entries' names in every language, a row per entry.
+NAMES = DATA / "Translations/palette.csv"
 MARKERS = "Assets/Sprites/UI/EditorIcons.png"
 MARKER_ORDER = ["PickAPathPoint", "PickAPathTeleport", "MinusWorldBlock", "WindArea", "EntityGenerator",
                 "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea", "WarpZoneCameraLimit",
@@ -67,14 +70,6 @@ GROUPS = [
     ("Tracks", ["Track", "TrackRider"]),
 ]
 PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone"}
-# Names that read better than the split scene name.
-NAMES = {"OneUpMushroom": "1-Up Mushroom", "OnOffSwitchBlock": "On/Off Switch", "OnOffBlockRed": "On/Off Block Red",
-         "OnOffBlockBlue": "On/Off Block Blue", "OnOffSpikeBlockRed": "On/Off Spikes Red",
-         "OnOffSpikeBlockBlue": "On/Off Spikes Blue", "TimedOnOffBlock": "Timed On/Off Block",
-         "OnOffFan": "On/Off Fan", "PSwitch": "P-Switch", "DrakmorFake": "Drakmor Decoy",
-         "PipeArea": "Pipe Entrance", "TeleportPipeArea": "Teleport Pipe", "WarpPipeArea": "Warp Pipe",
-         "PickAPathPoint": "Pick-a-Path Point", "PickAPathTeleport": "Pick-a-Path Teleport",
-         "LeapingGillipArea": "Leaping Gillip Area"}
 # The sprite's starting animation is a hidden pose for these; show the one the player meets.
 ANIMATION = {"Gnashbloom": None, "GnashbloomUnderground": None, "Bolthatch": None, "BolthatchStompable": None}
 # Sprites that show a whole picture wider than a cell: the part the icon shows (the test of the
@@ -84,8 +79,14 @@ REGION = {"ElevatorPlatform": [0, 0, 16, 8], "FallingPlatform": [0, 0, 16, 8], "
 SPRITE_NODES = ["Sprite", "Segment0", "Egg", "Visuals", "Point"]
 
 
-def readable(name):
-    return NAMES.get(name) or re.sub(r"(?<=[a-z])(?=[A-Z])", " ", name)
+def name_key(name):
+    """The translation key of an entry's name, shown when the mouse is over it."""
+    return "ENTITY_" + re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", name).upper()
+
+
+def name_keys():
+    with NAMES.open(newline="") as f:
+        return {row[0] for row in csv.reader(f)}
 
 
 def load_scene(path):
@@ -249,7 +250,7 @@ def entry(name, scene, offset, icon):
     big = max(region[2], region[3])
     if big > 16:
         icon_props["scale"] = [round(16 / big, 4)] * 2
-    props = {"tile_name": readable(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
+    props = {"tile_name": name_key(name), "type": 1, "custom_minimum_size": [20, 20], "entity_scene": scene,
              "tile_offset": offset, "icon_region_override": region}
     children = [{"name": "Icon", "type": "Sprite2D", "properties": icon_props}]
     def resolver(name, target, doc, forced=None):
@@ -292,6 +293,9 @@ def build(scene_doc, id_map):
     if missing or unknown:
         raise SystemExit(f"groups out of step with the id map: not grouped {sorted(missing)}, "
                          f"not in the map {sorted(unknown)}")
+    untranslated = sorted(name_key(n) for n in grouped if name_key(n) not in name_keys())
+    if untranslated:
+        raise SystemExit(f"{NAMES}: no row for {', '.join(untranslated)}")
     palette = find_node(scene_doc["root"], "Palette")
     slots = [c for c in palette.get("children", []) if c["name"] in HAND_MADE]
     for slot, names in GROUPS:

@@ -5,8 +5,10 @@
 #include "editor/level_editor.h"
 #include "engine/input/input.h"
 #include "engine/io/texture.h"
+#include "engine/render/font.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 
 namespace kestrin {
 
@@ -64,8 +66,18 @@ void EditorTileSelector::update_visuals() {
 
 void EditorTileSelector::set_mouse_hovered(bool hovered) {
     mouse_hovered = hovered;
-    if (eng::Node* panel = get_node_or_null(eng::NodePath("NamePanel")))
+    if (auto* panel = dynamic_cast<eng::Control*>(get_node_or_null(eng::NodePath("NamePanel")))) {
         panel->set("visible", hovered && !tile_name.empty());
+        // Names run longer in some languages: the panel takes the width of the name as shown.
+        auto* label = dynamic_cast<eng::Label*>(panel->find_child("NameLabel", true, false));
+        if (hovered && label)
+            if (eng::Ref<eng::Font> font = label->get_theme_font()) {
+                const double left = label->get_offset(eng::Side::LEFT);
+                const double width = font->get_string_width(label->get_shown_text());
+                label->set_offset(eng::Side::RIGHT, left + width);
+                panel->set_offset(eng::Side::RIGHT, panel->get_offset(eng::Side::LEFT) + width + 2 * left);
+            }
+    }
     if (auto* button = dynamic_cast<eng::Button*>(get_node_or_null(eng::NodePath("Button"))))
         button->disabled = disabled_;
 }

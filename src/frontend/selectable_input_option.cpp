@@ -95,6 +95,28 @@ constexpr ButtonNames BUTTON_NAMES[] = {
     {"LB", "L", "L1"},        {"RB", "R", "R1"},        {"DPad U", "DPad U", "DPad U"},
     {"DPad D", "DPad D", "DPad D"}, {"DPad L", "DPad L", "DPad L"}, {"DPad R", "DPad R", "DPad R"},
 };
+// A name of words reads in the player's language: the whole name is the key "INPUT_" and the
+// name upper-cased, words joined by "_" ("INPUT_LS_PUSH"); failing that each word is its own key
+// ("INPUT_KP" of "Kp 5"). Letters, digits and codes such as "LB" or "F1" have no key and read
+// the same everywhere.
+std::string in_words(const std::string& name) {
+    auto key = [](const std::string& words) {
+        std::string k = "INPUT_";
+        for (char c : words) k += c == ' ' ? '_' : char(std::toupper(static_cast<unsigned char>(c)));
+        return k;
+    };
+    if (translations().has_key(key(name))) return tr(key(name));
+    std::string out;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find(' ', start), name.size());
+        const std::string word = name.substr(start, end - start);
+        if (!out.empty()) out += ' ';
+        out += translations().has_key(key(word)) ? tr(key(word)) : to_upper_utf8(word);
+        start = end + 1;
+    }
+    return out;
+}
+
 const char* by_brand(const ButtonNames& n, int brand) {
     return brand == SelectableInputOption::SWITCH_STYLE ? n.switch_style
            : brand == SelectableInputOption::PLAYSTATION ? n.playstation
@@ -103,6 +125,10 @@ const char* by_brand(const ButtonNames& n, int brand) {
 }  // namespace
 
 std::string SelectableInputOption::get_event_string(const Ref<InputEvent>& binding) const {
+    return in_words(get_event_name(binding));
+}
+
+std::string SelectableInputOption::get_event_name(const Ref<InputEvent>& binding) const {
     if (!binding) return "---";
     if (auto* k = dynamic_cast<const InputEventKey*>(binding.get())) return key_to_string(k->get_key());
     if (auto* jb = dynamic_cast<const InputEventJoypadButton*>(binding.get())) {
@@ -139,7 +165,7 @@ void SelectableInputOption::update_value() {
     set_text("Title", tr(title) + ":");
     std::string value;
     if (awaiting_input) {
-        value = "Press Any...";
+        value = tr("INPUT_PRESS_ANY");
     } else {
         std::string first = get_event_string(input_events[0]), second = get_event_string(input_events[1]);
         value = current_binding_idx == 0 ? "(" + first + "), " + second + " " : " " + first + " ,(" + second + ")";
@@ -233,7 +259,7 @@ void SelectableInputOption::warn_if_bound_twice(const InputEvent& binding) const
     if (std::none_of(own.begin(), own.end(), of_player)) return;  // a menu row
     for (const std::string& other : InputMap::get().get_actions_for_event(binding)) {
         if (!of_player(other) || std::find(own.begin(), own.end(), other) != own.end()) continue;
-        const std::string msg = get_event_string(binding.clone()) + " is also bound to " + other;
+        const std::string msg = get_event_name(binding.clone()) + " is also bound to " + other;
         if (Global* g = Global::get()) g->log_warning(msg);
         else push_warning(msg);
     }

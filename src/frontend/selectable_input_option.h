@@ -54,8 +54,10 @@ public:
     // Puts a binding (null: clears) into a slot of every action of the row.
     void map_event_to_action(const eng::Ref<eng::InputEvent>& binding, int slot);
     void cancel_remap();
-    // The name a player reads for a binding ("---" for none).
+    // The name a player reads for a binding, in the player's language ("---" for none).
     std::string get_event_string(const eng::Ref<eng::InputEvent>& binding) const;
+    // The same name in English as the platform and the pad tables give it ("Space", "LS Push").
+    std::string get_event_name(const eng::Ref<eng::InputEvent>& binding) const;
     // The slots again from the first action's bindings of the row's kind.
     void update_starting_values();
     // The joypad style a device name calls for.

@@ -9,6 +9,7 @@
 #include "editor_fixture.h"
 #include "engine/render/sprite2d.h"
 #include "engine/scene/packed_scene.h"
+#include "engine/ui/label.h"
 #include "engine/ui/line_edit.h"
 #include "engine/ui/picture_rects.h"
 
@@ -106,7 +107,7 @@ TEST_F(EditorPanels, AnEntryShowsItsNameWhileTheMouseIsOverIt) {
     over(brick->get_global_rect().position + eng::Vector2(3, 3));
     EXPECT_TRUE(brick->mouse_hovered);
     EXPECT_TRUE(panel->get("visible").as_bool());
-    EXPECT_EQ(brick->find_child("NameLabel", true, false)->get("text").as_string(), "Brick");
+    EXPECT_EQ(dynamic_cast<eng::Label*>(brick->find_child("NameLabel", true, false))->get_shown_text(), "BRICK");
     over({1, 230});
     EXPECT_FALSE(brick->mouse_hovered);
     EXPECT_FALSE(panel->get("visible").as_bool());

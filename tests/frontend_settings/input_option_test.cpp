@@ -148,7 +148,7 @@ TEST_F(InputRows, WaitingForAKeyHoldsTheScreenUntilItEnds) {
     tap("ui_accept");
     h.step(8);
     ASSERT_TRUE(row->awaiting_input);
-    EXPECT_EQ(row->get_node_as<Label>(NodePath("Value"))->get_text(), "Press Any...");
+    EXPECT_EQ(row->get_node_as<Label>(NodePath("Value"))->get_text(), "PRESS ANY...");
     for (const char* action : {"ui_down", "ui_back"}) {
         Input::get().action_press(action);
         h.step(1);
@@ -179,7 +179,7 @@ TEST_F(InputRows, ControllerRowsBindButtonsAndSticksAndNameThemByPad) {
     press(axis(JoyAxis::LEFT_X, -0.9f));
     h.step(8);
     EXPECT_EQ(bindings("move_left_0"), "Left Joypad Button 13 Joypad Axis 0 -");
-    EXPECT_EQ(left->get_event_string(left->input_events[1]), "LS Left");
+    EXPECT_EQ(left->get_event_name(left->input_events[1]), "LS Left");
 
     struct Case {
         const char* pad;
@@ -193,8 +193,8 @@ TEST_F(InputRows, ControllerRowsBindButtonsAndSticksAndNameThemByPad) {
         auto e = button(JoyButton::GUIDE);
         e->device = 0;
         press(e);
-        EXPECT_EQ(left->get_event_string(button(JoyButton::A)), c.button_0);
-        EXPECT_EQ(left->get_event_string(axis(JoyAxis::TRIGGER_LEFT, 1)), c.trigger);
+        EXPECT_EQ(left->get_event_name(button(JoyButton::A)), c.button_0);
+        EXPECT_EQ(left->get_event_name(axis(JoyAxis::TRIGGER_LEFT, 1)), c.trigger);
         Input::get().joy_disconnected(0);
     }
 

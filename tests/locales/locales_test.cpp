@@ -17,6 +17,10 @@
 #include "engine/testing/harness.h"
 #include "engine/ui/label.h"
 #include "engine/ui/containers.h"
+#include "editor/editor_tile_selector.h"
+#include "engine/input/input_event.h"
+#include "engine/input/keys.h"
+#include "frontend/selectable_input_option.h"
 #include "frontend/settings_category.h"
 #include "frontend/settings_menu.h"
 #include "../game_tree.h"
@@ -163,6 +167,19 @@ protected:
         return faults;
     }
 
+    template <class T>
+    static std::vector<T*> all_of(Node* root) {
+        std::vector<T*> out;
+        std::vector<Node*> todo{root};
+        while (!todo.empty()) {
+            Node* n = todo.back();
+            todo.pop_back();
+            if (auto* t = dynamic_cast<T*>(n)) out.push_back(t);
+            for (Node* c : n->get_children()) todo.push_back(c);
+        }
+        return out;
+    }
+
     eng::testing::Harness h;
 };
 
@@ -275,6 +292,125 @@ TEST_F(Locales, TextsFitTheScreensInEveryLocale) {
         faults.insert(faults.end(), f.begin(), f.end());
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts do not fit:" << report(faults);
+}
+
+// The name a palette entry shows under the mouse is looked up in the player's language, and the
+// font draws it.
+TEST_F(Locales, PaletteNamesReadInEveryLocale) {
+    Node* editor = h.load_scene("Scenes/Levels/LevelEditor");
+    ASSERT_NE(editor, nullptr);
+    h.step(2);
+    const auto entries = all_of<kestrin::EditorTileSelector>(editor);
+    ASSERT_GT(entries.size(), 100u);
+    std::vector<std::string> faults;
+    for (auto* entry : entries)
+        if (!translations().has_key(entry->tile_name))
+            faults.push_back(entry->get_path().text() + ": its name \"" + entry->tile_name + "\" is no table key");
+    for (const std::string& locale : Global::lang_codes) {
+        set_locale(locale);
+        for (auto* entry : entries) {
+            entry->set_mouse_hovered(true);
+            // The entry keeps its panel inside the picture wherever the mouse is, so only the
+            // panel's width counts here.
+            auto* panel = entry->get_node_as<Control>(NodePath("NamePanel"));
+            check_labels(panel, locale, faults, -1e9, 1e9);
+            if (panel->get_size().x > SCREEN_WIDTH)
+                faults.push_back(locale + " " + entry->tile_name + ": a panel of " +
+                                 std::to_string(int(panel->get_size().x)) + " px");
+            entry->set_mouse_hovered(false);
+        }
+    }
+    set_locale("ru");
+    auto* brick = dynamic_cast<Label*>(editor->find_child("Brick", true, false)->find_child("NameLabel", true, false));
+    ASSERT_NE(brick, nullptr);
+    EXPECT_EQ(brick->get_shown_text(), "КИРПИЧ");
+    EXPECT_TRUE(faults.empty()) << report(faults);
+}
+
+// Every key, pad button and stick a rebinding row can show reads in the player's language on
+// the control pages: a name of words comes from the tables (they are upper case, the platform's
+// names are not), and the font draws it.
+TEST_F(Locales, BindingNamesReadInEveryLocale) {
+    auto scene = PackedScene::load("Scenes/Prefabs/UI/SettingsMenu");
+    ASSERT_TRUE(scene);
+    auto* menu = dynamic_cast<SettingsMenu*>(h.tree().get_root()->add_child(scene->instantiate().release()));
+    ASSERT_NE(menu, nullptr);
+    h.step(2);
+    menu->open();
+    h.step(2);
+    const auto rows = all_of<SelectableInputOption>(menu);
+    SelectableInputOption* keys = nullptr;
+    SelectableInputOption* pad = nullptr;
+    for (auto* row : rows) (row->type == SelectableInputOption::KEYBOARD ? keys : pad) = row;
+    ASSERT_TRUE(keys && pad);
+
+    std::vector<Ref<InputEvent>> key_bindings, pad_bindings;
+    auto key = [&](int64_t code) {
+        if (key_to_string(Key(code)).empty()) return;
+        auto e = std::make_shared<InputEventKey>();
+        e->keycode = Key(code);
+        key_bindings.push_back(e);
+    };
+    for (int64_t c = 32; c < 127; ++c) key(c);
+    for (int64_t c = int64_t(Key::SPECIAL) + 1; c <= int64_t(Key::KP_PERIOD); ++c) key(c);
+    for (int b = 0; b < int(JoyButton::MAX); ++b) {
+        auto e = std::make_shared<InputEventJoypadButton>();
+        e->button_index = JoyButton(b);
+        pad_bindings.push_back(e);
+    }
+    for (int a = 0; a < 6; ++a)
+        for (float v : {-1.0f, 1.0f}) {
+            auto e = std::make_shared<InputEventJoypadMotion>();
+            e->axis = JoyAxis(a);
+            e->axis_value = v;
+            pad_bindings.push_back(e);
+        }
+
+    std::vector<std::string> faults;
+    // The row's page is the one shown, so its labels count as on screen.
+    auto open_page_of = [&](SelectableInputOption* row) {
+        for (int i = 0; i < menu->page_count(); ++i)
+            if (menu->page(i)->is_ancestor_of(row)) menu->category_index = i;
+        h.step(2);
+    };
+    auto show = [&](SelectableInputOption* row, const std::string& where) {
+        auto* value = row->get_node_as<Label>(NodePath("Value"));
+        const std::string text = value->get_shown_text();
+        for (char c : text)
+            if (c >= 'a' && c <= 'z') {
+                faults.push_back(where + " \"" + text + "\": a name not in the tables");
+                break;
+            }
+        check_labels(row, where, faults);
+    };
+    for (const std::string& locale : Global::lang_codes) {
+        set_locale(locale);
+        open_page_of(keys);
+        for (const auto& b : key_bindings) {
+            keys->input_events = {b, nullptr};
+            keys->update_value();
+            show(keys, locale + " key " + keys->get_event_name(b));
+        }
+        for (int brand : {SelectableInputOption::GENERIC, SelectableInputOption::SWITCH_STYLE,
+                          SelectableInputOption::PLAYSTATION}) {
+            open_page_of(pad);
+            for (const auto& b : pad_bindings) {
+                pad->current_device_brand = brand;
+                pad->input_events = {nullptr, b};
+                pad->update_value();
+                show(pad, locale + " pad " + pad->get_event_name(b));
+            }
+        }
+        pad->awaiting_input = true;
+        pad->update_value();
+        show(pad, locale + " waiting");
+        pad->awaiting_input = false;
+    }
+    set_locale("ru");
+    keys->input_events = {key_bindings[0], nullptr};
+    keys->update_value();
+    EXPECT_EQ(keys->get_node_as<Label>(NodePath("Value"))->get_shown_text(), "(ПРОБЕЛ), --- ");
+    EXPECT_TRUE(faults.empty()) << faults.size() << " binding names:" << report(faults);
 }
 
 }  // namespace
