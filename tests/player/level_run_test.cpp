@@ -19,6 +19,8 @@ TEST_F(LevelRun, RecordedInputReachesTheFlagpoleOf1_1) {
     InputScript script;
     std::string err;
     ASSERT_TRUE(script.load_file(std::string(KESTRIN_PLAYER_TEST_DIR) + "/1-1.input", err)) << err;
+    // The game's own picture: enemies wake as they come into view, so the run depends on it.
+    static_cast<eng::Viewport*>(h.tree().get_root())->set_size({384, 240});
     Node* level = h.load_scene("Scenes/Levels/KTR1/World1/1-1");
     ASSERT_NE(level, nullptr);
     auto* p = level->get_node_as<Player>(NodePath("Player"));

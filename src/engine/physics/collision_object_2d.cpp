@@ -29,6 +29,8 @@ void CollisionObject2D::bind(ClassBuilder<CollisionObject2D>& b) {
                &CollisionObject2D::set_collision_layer);
     b.property("collision_mask", &CollisionObject2D::get_collision_mask,
                &CollisionObject2D::set_collision_mask);
+    b.property("blocks_only_layer", &CollisionObject2D::get_blocks_only_layer,
+               &CollisionObject2D::set_blocks_only_layer);
     b.method("get_collision_layer_value", &CollisionObject2D::get_collision_layer_value);
     b.method("set_collision_layer_value", &CollisionObject2D::set_collision_layer_value);
     b.method("get_collision_mask_value", &CollisionObject2D::get_collision_mask_value);
@@ -47,6 +49,11 @@ void CollisionObject2D::set_collision_layer(uint32_t l) {
 void CollisionObject2D::set_collision_mask(uint32_t m) {
     if (m == mask_) return;
     mask_ = m;
+    shapes_changed();
+}
+void CollisionObject2D::set_blocks_only_layer(uint32_t l) {
+    if (l == blocks_only_) return;
+    blocks_only_ = l;
     shapes_changed();
 }
 bool CollisionObject2D::get_collision_layer_value(int layer) const {

@@ -45,6 +45,10 @@ public:
     void set_collision_layer(uint32_t l);
     // The layers this object collides with (bodies) or detects (areas).
     uint32_t get_collision_mask() const { return mask_; }
+    // Non-zero: only bodies on one of these layers collide with this object. The screen-edge
+    // walls hold the player in view; every other body on the same layer passes through them.
+    uint32_t get_blocks_only_layer() const { return blocks_only_; }
+    void set_blocks_only_layer(uint32_t l);
     void set_collision_mask(uint32_t m);
     // Layer numbers count from 1 to 32.
     bool get_collision_layer_value(int layer) const;
@@ -72,6 +76,7 @@ protected:
 private:
     uint32_t layer_ = 1;
     uint32_t mask_ = 1;
+    uint32_t blocks_only_ = 0;
     PhysicsSpace* space_ = nullptr;
 };
 

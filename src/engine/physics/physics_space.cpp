@@ -299,6 +299,7 @@ void PhysicsSpace::rebuild(ObjectRec& r) {
         c.local = s;
         c.layer = r.obj->get_collision_layer();
         c.mask = r.obj->get_collision_mask();
+        c.blocks_only = r.obj->get_blocks_only_layer();
         c.is_area = area;
         c.monitorable = r.monitorable;
         c.world = s.convex.transformed(r.xform);
@@ -485,6 +486,7 @@ bool PhysicsSpace::pair_allowed(const CollisionObject2D* body, const std::vector
                                 const Collider& c, const std::vector<ObjectID>& exclude) const {
     if (c.is_area || c.node == body) return false;
     if (!(body->get_collision_mask() & c.layer)) return false;
+    if (c.blocks_only && !(body->get_collision_layer() & c.blocks_only)) return false;
     if (!exclude.empty() && contains_id(exclude, c.node_id)) return false;
     if (body_exceptions && !body_exceptions->empty() && contains_id(*body_exceptions, c.node_id))
         return false;

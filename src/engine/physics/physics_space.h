@@ -63,6 +63,7 @@ struct Collider {
     Vector2 one_way_up{0, -1};  // world direction
     uint32_t layer = 0;
     uint32_t mask = 0;
+    uint32_t blocks_only = 0;  // see CollisionObject2D::get_blocks_only_layer
     bool is_area = false;
     bool monitorable = true;
     // Broad-phase bookkeeping.

@@ -269,6 +269,16 @@ TEST(CharacterBody, LayersMasksAndExceptions) {
     // An exception held by the other body works both ways.
     wall->add_collision_exception_with(b);
     EXPECT_FALSE(b->test_move(at, Vector2(20, 0)));
+    wall->remove_collision_exception_with(b);
+    // A wall that blocks only layer 2 stops a body on layer 2 and lets the others through,
+    // overlapping or not (no recovery push either).
+    wall->set_blocks_only_layer(1u << 1);
+    EXPECT_FALSE(b->test_move(at, Vector2(20, 0)));
+    Transform2D inside = at;
+    inside.origin += Vector2(14, 0);
+    EXPECT_FALSE(b->test_move(inside, Vector2(1, 0)));
+    b->set_collision_layer_value(2, true);
+    EXPECT_TRUE(b->test_move(at, Vector2(20, 0)));
 }
 
 // Runs a scripted walk-and-jump over gaps and steps and returns every position it went through.
