@@ -190,6 +190,19 @@ void ProofRun::finish(double time, int64_t at, int64_t left) {
             decide(FAILED, line + "; but it missed " + missing);
             return;
         }
+        // The score as the results screen keeps it: the clock is tallied by the time the
+        // game asks to leave.
+        Global* g = Global::get();
+        const int w = g ? g->world_num : 0, l = g ? g->level_num : 0;
+        if (g && ChallengeModeHandler::in_table(w, l)) {
+            const double target =
+                ChallengeModeHandler::CHALLENGE_TARGETS(g->current_campaign)[size_t(w - 1)][size_t(l - 1)];
+            line += ", score " + std::to_string(g->score) + " of " + std::to_string(int64_t(target));
+            if (double(g->score) < target) {
+                decide(FAILED, line + "; below the level's score target");
+                return;
+            }
+        }
     }
     if (gold_ > 0 && !SpeedrunHandler::met_target_time(time, 2 * gold_)) {
         decide(FAILED, line + "; later than twice the gold time");
