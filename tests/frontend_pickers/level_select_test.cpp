@@ -54,9 +54,10 @@ TEST_F(LevelPicker, IconsShowLocksAndTheTableCell) {
     eng::Node* slots = levels->get_node_or_null(eng::NodePath("Slots"));
     auto icon = [&](int i) { return in(slots->get_child(size_t(i)), "Icon"); };
     EXPECT_EQ(sheet_of(icon(0)), "Assets/Sprites/UI/LevelIcons/NightLevelIcons.png");
-    EXPECT_EQ(region(icon(0)), Rect2(0, 32, 56, 32));  // 8-1: night 0, 1
+    // The packaged icon document gives each level the icon of its kind: 8-1 open ground.
+    EXPECT_EQ(region(icon(0)), Rect2(168, 0, 56, 32));  // 8-1: night 3, 0
     EXPECT_EQ(sheet_of(icon(1)), "Assets/Sprites/UI/LevelIcons/LockedLevelIcon.png");
-    EXPECT_EQ(region(icon(3)), Rect2(56, 192, 56, 32));  // 8-4: night 1, 6
+    EXPECT_EQ(region(icon(3)), Rect2(112, 128, 56, 32));  // 8-4, a castle: night 2, 4
     // Digits: level i at x = 12 i; world 8 is an Overworld world (first row).
     EXPECT_EQ(region(in(slots->get_child(2), "Number")), Rect2(24, 0, 12, 12));
     levels->close();
