@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/audio_manager.h"
 #include "core/startup.h"
 #include "engine/core/node2d.h"
 #include "engine/render/viewport.h"
@@ -58,6 +59,37 @@ TEST(LevelSourceInGame, EveryGlyphOfTheLegendLoadsWhereTheMapPutsIt) {
     }
     EXPECT_GT(checked, 50u);
     h.step(5);
+}
+
+// A level that names no music plays its theme's track; a coin heaven plays its own.
+TEST(LevelSourceInGame, ALevelWithoutAMusicLinePlaysItsThemesTrack) {
+    Legend legend = Legend::parse(KESTRIN_LEVEL_LEGEND, gfx::read_file(KESTRIN_LEVEL_LEGEND));
+    const struct {
+        const char* header;
+        const char* track;
+    } cases[] = {
+        {"theme = Underwater\n", "Assets/Audio/BGM/Underwater.json"},
+        {"theme = Castle\n", "Assets/Audio/BGM/Castle.json"},
+        {"theme = Overworld\nclass = CoinHeaven\n", "Assets/Audio/BGM/CoinHeaven.json"},
+        {"theme = Underground\nmusic = Assets/Audio/BGM/Bonus.json\n", "Assets/Audio/BGM/Bonus.json"},
+    };
+    for (const auto& c : cases) {
+        std::string src = std::string(c.header) + "origin = 0,-1\nmap\n  @  \n#####\nend\n";
+        auto lv = kestrin::levels::compile_level("music.lvl", "Scenes/Levels/Test/Music", src, legend);
+        const std::filesystem::path root = std::filesystem::path(KESTRIN_LEVEL_TEST_DIR) / "music";
+        gfx::write_file((root / "Scenes/Levels/Test/Music.scene.json").string(), lv.scene_json.dump(1, '\t'));
+        eng::testing::Harness h({root.string()});
+        auto viewport = std::make_unique<eng::Viewport>();
+        viewport->set_size({256, 240});
+        h.tree().set_root(std::move(viewport));
+        start_services(h.tree());
+        Level::first_load = true;
+        ASSERT_NE(h.load_scene("Scenes/Levels/Test/Music"), nullptr) << c.header;
+        h.step(3);
+        AudioManager* audio = AudioManager::get();
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->current_level_theme, c.track) << c.header;
+    }
 }
 
 }  // namespace

@@ -272,6 +272,17 @@ Json parse_raw(const Raw& raw) {
 
 namespace {
 
+// A level without a `music` line plays its theme's track (a coin heaven its own), so no level
+// is silent by omission. A theme without a track of its own plays the overworld's.
+std::string default_music(const Level& lv) {
+    static const std::set<std::string> kTracks = {"Airship",  "Autumn",   "Beach", "Castle",     "Desert",
+                                                  "Garden",   "GhostHouse", "Jungle", "Mountain", "Overworld",
+                                                  "Pipeland", "Sky",      "Snow",  "Space",      "Underground",
+                                                  "Underwater", "Volcano"};
+    if (lv.root_class == "CoinHeaven") return "Assets/Audio/BGM/CoinHeaven.json";
+    return "Assets/Audio/BGM/" + (kTracks.count(lv.theme) ? lv.theme : std::string("Overworld")) + ".json";
+}
+
 // The race of a race level: the handler (countdown, laugh timer, win) with the rival on its
 // path. The race's index among the eight comes from the file's name, Wispel<w>-<l>.
 Json race_node(const std::string& scene, const Header* times, const Header* path) {
@@ -585,6 +596,7 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     props["can_backscroll"] = backscroll;
     if (auto_theme) props["auto_set_theme"] = true;
     if (const Header* h = get("music")) props["music"] = h->value.is_object() ? h->value : Json{{"$res", h->value}};
+    else if (std::string track = default_music(lv); !track.empty()) props["music"] = Json{{"$res", track}};
     if (const Header* h = get("all_coins_check")) props["all_coins_check"] = h->value;
     root["properties"] = props;
     Json children = Json::array();
