@@ -299,3 +299,47 @@ TEST_F(LevelStopwatch, CountsTheFramesPlayedNotTheWallClock) {
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+// Counts the nodes under `n` made from the packaged scene `path`.
+int made_from(eng::Node* n, const std::string& path) {
+    std::string own = n->get_scene_file_path();
+    if (own.size() > 11 && own.compare(own.size() - 11, 11, ".scene.json") == 0) own.resize(own.size() - 11);
+    int count = own == path;
+    for (eng::Node* c : n->get_children()) count += made_from(c, path);
+    return count;
+}
+
+// The second quest plays the campaign with its walkers and turtles swapped for their harder
+// kin, each where the first quest has it.
+TEST_F(LevelRun, TheSecondQuestSwapsWalkersAndTurtlesForHarderOnes) {
+    const std::string walker = "Scenes/Prefabs/Entities/Enemies/Stumpel", tough = walker + "Tough";
+    const std::string turtle = "Scenes/Prefabs/Entities/Enemies/TurrokMarchel", red = turtle + "Red";
+    int walkers = 0, turtles = 0;
+    for (bool second : {false, true}) {
+        global->second_quest = second;
+        Node* level = h.load_scene("Scenes/Levels/KTR1/World8/8-1");
+        ASSERT_NE(level, nullptr);
+        h.step(2);
+        level = Level::current();
+        ASSERT_NE(level, nullptr);
+        if (!second) {
+            walkers = made_from(level, walker);
+            turtles = made_from(level, turtle);
+            EXPECT_EQ(made_from(level, tough), 0);
+            continue;
+        }
+        EXPECT_EQ(made_from(level, walker), 0);
+        EXPECT_EQ(made_from(level, turtle), 0);
+        EXPECT_EQ(made_from(level, tough), walkers);
+        EXPECT_EQ(made_from(level, red), turtles);
+    }
+    EXPECT_GT(walkers, 0) << "8-1 has walkers to swap";
+    EXPECT_GT(turtles, 0) << "8-1 has turtles to swap";
+    global->second_quest = false;
+}
+
+}  // namespace
+}  // namespace kestrin::test
