@@ -174,7 +174,8 @@ TEST_F(EnemyWorld, ALedgeRayTurnsTheWalkerAtTheEdge) {
 TEST_F(EnemyWorld, SecondQuestSpeedIsSetEveryTick) {
     global->second_quest = true;
     ground(-64, 320);
-    auto* e = enemy<Stumpel>("Stumpel", {200, GROUND});
+    // The tough stump: in the second quest it is what a plain one becomes.
+    auto* e = enemy<Stumpel>("StumpelTough", {200, GROUND});
     auto* walk = child<BasicEnemyMovement>(e, "BasicEnemyMovement");
     tick(2);
     EXPECT_EQ(walk->move_speed, 36);

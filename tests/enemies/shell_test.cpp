@@ -8,8 +8,8 @@ namespace {
 class ShellWorld : public EnemyWorld {
 public:
     // A still shell from the green turtle, ready to be kicked (its first 4 ticks are over).
-    Shell* still_shell(double x = 128) {
-        auto* t = enemy<TurrokMarchel>("TurrokMarchel", {x, GROUND});
+    Shell* still_shell(double x = 128, const char* turtle = "TurrokMarchel") {
+        auto* t = enemy<TurrokMarchel>(turtle, {x, GROUND});
         tick();
         Shell* s = t->summon_shell();
         t->queue_free();
@@ -189,7 +189,8 @@ TEST_F(ShellWorld, AStillShellTurnsAWalkerAndWakesAfterSevenSeconds) {
 TEST_F(ShellWorld, InTheSecondQuestAShellWakesAfterThreeAndAHalfSeconds) {
     global->second_quest = true;
     ground(-64, 320);
-    Shell* s = still_shell();
+    // The red turtle: in the second quest it is what a green one becomes.
+    Shell* s = still_shell(128, "TurrokMarchelRed");
     eng::ObjectRef<eng::Node> s_ref(s);
     tick(200);
     EXPECT_TRUE(s_ref.is_valid());
