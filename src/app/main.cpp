@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/route_finder.h"
 #include "app/run_recorder.h"
+#include "app/full_run.h"
 #include "app/proof_run.h"
 #include "frontend/wispel_race_handler.h"
 #include "engine/audio/audio_backend_headless.h"
@@ -174,6 +175,13 @@ int main(int argc, char** argv) {
         proof->race_colour = opt.race_colour;
         proof->quit_when_done = opt.proof;
     }
+    kestrin::FullRun* full_run = nullptr;
+    if (!opt.full_run_root.empty()) {
+        full_run = static_cast<kestrin::FullRun*>(tree.get_root()->add_child(new kestrin::FullRun()));
+        full_run->proof_root = opt.full_run_root;
+        full_run->last_level = opt.full_run_end;
+        full_run->begin();
+    }
     if (!kestrin::start_first_scene(tree, opt.scene)) return 1;
 
     if (!opt.map_file.empty()) {
@@ -187,12 +195,15 @@ int main(int argc, char** argv) {
     // A proof that never ends still has to stop: ten minutes of game time.
     uint64_t frames = opt.frames;
     if ((opt.proof || !opt.route_file.empty()) && frames == 0) frames = 60 * 60 * 10;
+    // A campaign of 32 levels and their cards: two hours of game time at most.
+    if (full_run && frames == 0) frames = 60 * 60 * 120;
 
     eng::MainLoop loop(tree);
     kestrin::RunRecorder recorder;
     loop.poll = [&](uint64_t frame) {
         if (!display->poll()) return false;
         script.apply(frame);
+        if (full_run) full_run->apply(frame);
         if (!opt.record_file.empty()) recorder.sample(frame);
         return frames == 0 || frame < frames;
     };
@@ -226,7 +237,12 @@ int main(int argc, char** argv) {
             code = 1;
         }
     }
-    if (proof && opt.proof) {
+    if (full_run) {
+        full_run->give_up("not finished within " + std::to_string(frames) + " frames");
+        const bool ok = full_run->status() == kestrin::FullRun::FINISHED;
+        std::fprintf(ok ? stdout : stderr, "%s\n", full_run->report().c_str());
+        code = ok ? 0 : 1;
+    } else if (proof && opt.proof) {
         proof->give_up("not finished within " + std::to_string(frames) + " frames");
         std::fprintf(proof->status() == kestrin::ProofRun::FINISHED ? stdout : stderr, "%s\n", proof->report().c_str());
         code = proof->status() == kestrin::ProofRun::FINISHED ? 0 : 1;

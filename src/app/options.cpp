@@ -33,6 +33,9 @@ std::string usage() {
            "                      the window then runs one tick per frame, as headless runs do\n"
            "  --find-route FILE   with --scene: search inputs that finish the level (headless)\n"
            "                      and write them to FILE in the --input format\n"
+           "  --full-run DIR      with --headless and a campaign's first level as --scene: play the\n"
+           "                      campaign through its cards and cutscenes, each level by its proof\n"
+           "                      DIR/<Campaign>/<Folder>/<name>.proof, up to --full-run-end SCENE\n"
            "  --help              this text\n";
 }
 
@@ -64,6 +67,10 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
             if (!value(opt.record_file)) return false;
         } else if (a == "--find-route") {
             if (!value(opt.route_file)) return false;
+        } else if (a == "--full-run") {
+            if (!value(opt.full_run_root)) return false;
+        } else if (a == "--full-run-end") {
+            if (!value(opt.full_run_end)) return false;
         }
         else if (a == "--user-dir") {
             if (!value(opt.user_dir)) return false;
@@ -108,6 +115,14 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     if (!opt.route_file.empty() && !opt.input_script.empty()) {
         error = "--find-route makes its own input; it takes no --input";
         return false;
+    }
+    if (!opt.full_run_root.empty()) {
+        if (opt.scene == "Wrapper" || opt.full_run_end.empty() || level_run || !opt.input_script.empty()) {
+            error = "--full-run needs a first level (--scene) and a last one (--full-run-end), and takes no "
+                    "--proof, --challenge, --find-route or --input";
+            return false;
+        }
+        opt.headless = true;
     }
     if (!opt.route_file.empty()) opt.headless = true;
     return true;

@@ -27,6 +27,8 @@ struct Options {
     std::string record_file;  // write the run's action presses in the --input format
     std::string route_file;   // search inputs that finish the level and write them there
     int race_colour = -1;     // a race level's rival colour, 0 White to 4 Gold; -1 leaves it
+    std::string full_run_root;  // play the campaign from --scene to --full-run-end by the level proofs there
+    std::string full_run_end;   // the last level of a full run
 };
 
 // Fills opt from argv; false with a message naming the bad argument.

@@ -68,6 +68,7 @@ void ProofRun::watch_level() {
     Level* level = Level::current();
     Global* g = Global::get();
     if (!level || !g) return;
+    if (level->get_instance_id() == after_level || g->current_room == Global::PIPE_CUTSCENE) return;
     scene_ = level->scene_path();
     // Named as --scene names it: the packaged path without the file's extension.
     size_t base = scene_.find_last_of('/');

@@ -37,6 +37,9 @@ public:
     bool quit_when_done = true;
     // A race run against a chosen colour names it instead of "proof" (-1: not chosen).
     int race_colour = -1;
+    // A run that follows another through the story flow starts with the next level: the level
+    // just finished, and the cutscenes between, are not its own.
+    eng::ObjectID after_level = 0;
 
     Status status() const { return status_; }
     // The line that tells how the run went; "" while it runs.
