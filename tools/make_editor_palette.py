@@ -29,7 +29,7 @@ NAMES = DATA / "Translations/palette.csv"
 MARKERS = "Assets/Sprites/UI/EditorIcons.png"
 MARKER_ORDER = ["PickAPathPoint", "PickAPathTeleport", "MinusWorldBlock", "WindArea", "EntityGenerator",
                 "WindGenerator", "GravityInverter", "PipeGenerator", "LeapingGillipArea", "WarpZoneCameraLimit",
-                "GeneratorStart", "GeneratorStop"]
+                "GeneratorStart", "GeneratorStop", "FireBar"]
 TERRAIN_DOC = "Assets/Sprites/Tilesets/Terrain.json"
 PIPE_TILE = [0, 16, 16, 16]
 
@@ -59,14 +59,14 @@ GROUPS = [
                   "OnOffSpikeBlockBlue", "TimedOnOffBlock", "OnOffFan"]),
     ("PSwitch", ["PSwitch"]),
     ("Springs", ["SpringBlock", "SuperSpringBlock", "Trampoline", "Bumper"]),
-    ("Shooters", ["Burner", "Cannon", "CannonBall", "SpikeBall"]),
+    ("Shooters", ["Burner", "FireBar", "Cannon", "CannonBall", "SpikeBall"]),
     ("Wind", ["WindArea", "WindGenerator"]),
     ("MoreBlocks", ["TurnBlock", "InvisibleQuestionBlock"]),
     ("Pipes", ["PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone", "WarpZoneCameraLimit", "MinusWorldBlock"]),
     ("Door", ["Door"]),
     ("PickAPath", ["PickAPathPoint", "PickAPathTeleport"]),
     ("Generators", ["EntityGenerator", "PipeGenerator", "LeapingGillipArea", "ZipshotCannon", "GravityInverter",
-                    "GeneratorStart", "GeneratorStop"]),
+                    "GeneratorStart", "GeneratorStop", "FireBar"]),
     ("Tracks", ["Track", "TrackRider"]),
 ]
 PIPES = {"PipeArea", "TeleportPipeArea", "WarpPipeArea", "WarpZone"}

@@ -1,5 +1,5 @@
 // Launchers and hazards: spring and bumper strengths, the trampoline's hold and release, the
-// wind's conditions, the burner's burning window, the cannon's directions and limits, and the
+// wind's conditions, the burner's burning window, the fire bar's turning chain and its two looks, the cannon's directions and limits, and the
 // spike ball's rolling and breaking.
 #include "core/settings.h"
 #include "level/checkpoint.h"
@@ -10,6 +10,7 @@
 #include "engine/physics/ray_cast_2d.h"
 #include "engine/render/animated_sprite2d.h"
 #include "entities/block.h"
+#include "entities/fire_bar.h"
 #include "entities/gadgets.h"
 #include "entities/gadgets_bomb.h"
 #include "entities/gadgets_checkpoint_flag.h"
@@ -226,6 +227,70 @@ TEST_F(GadgetTest, TheBurnerHurtsFromAQuarterSecondToOneAndThreeQuarters) {
     burner->do_cycle();
     tick(20);
     EXPECT_TRUE(player->is_dead);
+}
+
+// The balls of a fire bar's chain, in chain order.
+std::vector<Node2D*> fire_balls(FireBar* bar) {
+    std::vector<Node2D*> out;
+    if (auto* arm = bar->get_node_as<Node2D>(NodePath("Arm")))
+        for (Node* n : arm->get_children())
+            if (!n->is_queued_for_deletion()) out.push_back(static_cast<Node2D*>(n));
+    return out;
+}
+
+TEST_F(GadgetTest, TheFireBarTurnsItsChainSteadilyAndBurnsThePlayer) {
+    struct Case {
+        int length, direction;
+        double start, after_one_second;
+        size_t balls;
+    };
+    const Case cases[] = {{6, 1, 0, 100, 6}, {3, -1, 90, 350, 3}, {40, 1, 300, 40, 16}, {0, 1, 0, 100, 1}};
+    for (const Case& c : cases) {
+        auto node = PackedScene::load("Scenes/Prefabs/Entities/Gadgets/FireBar")->instantiate_as<FireBar>();
+        node->length = c.length;
+        node->direction = c.direction;
+        node->start_angle = c.start;
+        node->set_position({100, 0});
+        auto* bar = world->add_child(node.release());
+        tick(60);
+        EXPECT_NEAR(bar->angle(), c.after_one_second, 0.5) << c.length;
+        auto balls = fire_balls(bar);
+        ASSERT_EQ(balls.size(), c.balls) << c.length;
+        // The chain is straight: its last ball lies along the bar's angle from the block's centre.
+        const double r = FireBar::BALL_SPACING * double(c.balls - 1), a = deg_to_rad(bar->angle());
+        EXPECT_LE((balls.back()->get_global_position() - Vector2(100 + r * std::cos(a), r * std::sin(a))).length(), 0.5);
+        bar->queue_free();
+        tick();
+    }
+
+    // A still player beside the block, where the chain sweeps after a quarter turn, is burnt.
+    place<FireBar>("Gadgets/FireBar", {100, 0});
+    still_player({100, 40});
+    tick(30);
+    EXPECT_FALSE(player->is_dead);
+    tick(40);
+    EXPECT_TRUE(player->is_dead);
+}
+
+TEST_F(GadgetTest, TheFireBarStyleSettingPicksTheLookOfEveryBall) {
+    for (int style : {0, 1}) {
+        Settings::get()->set_setting("visuals", "firebar_style", style);
+        auto* bar = place<FireBar>("Gadgets/FireBar", {100, 0});
+        tick();
+        const char* shown = style == 0 ? "Classic" : "Modern";
+        const char* gone = style == 0 ? "Modern" : "Classic";
+        auto balls = fire_balls(bar);
+        ASSERT_EQ(balls.size(), 6u);
+        for (Node2D* ball : balls) {
+            auto* sprite = ball->get_node_as<AnimatedSprite2D>(NodePath(shown));
+            ASSERT_NE(sprite, nullptr) << ball->get_name() << " style " << style;
+            EXPECT_TRUE(sprite->get_sprite_frames()) << shown << " has no picture";
+            EXPECT_EQ(ball->get_node_or_null(NodePath(gone)), nullptr) << ball->get_name() << " style " << style;
+        }
+        bar->queue_free();
+        tick();
+    }
+    Settings::get()->set_setting("visuals", "firebar_style", 0);
 }
 
 TEST_F(GadgetTest, TheCannonFiresAlongItsHeadUpToThreeShots) {
