@@ -345,10 +345,30 @@ std::vector<std::string> lint_level(const Level& lv, const LintContext& ctx) {
                 if (&q != &p && ends_with(q.glyph.scene, "Doors/Door") && int(num_prop(q, "door_id", 0)) == id) partner = true;
             if (!partner) report(p.where, p.name + ": no other door with door_id " + std::to_string(id));
         }
-        if (ends_with(p.glyph.scene, "Pipes/WarpPipeArea")) {
-            int w = int(num_prop(p, "world_num", 1)), l = int(num_prop(p, "level_num", 1));
+        auto warp_to = [&](int w, int l, const std::string& who) {
             std::string dest = "Scenes/Levels/" + lv.campaign + "/World" + std::to_string(w) + "/" + std::to_string(w) + "-" + std::to_string(l);
-            if (!exists(dest)) report(p.where, p.name + ": the warp leads to " + dest + ", which does not exist");
+            if (!exists(dest)) report(p.where, who + ": the warp leads to " + dest + ", which does not exist");
+        };
+        if (ends_with(p.glyph.scene, "Pipes/WarpPipeArea")) warp_to(int(num_prop(p, "world_num", 1)), int(num_prop(p, "level_num", 1)), p.name);
+        if (ends_with(p.glyph.scene, "Pipes/WarpZone")) {
+            // Its three pipes, four cells apart, each on a mouth of the map, to level 1 of a world.
+            const Json* d = p.glyph.prop("pipe_destinations");
+            const Json* sides = p.glyph.prop("enable_sides");
+            bool all = !(sides && sides->is_boolean() && !sides->get<bool>());
+            if (!d || !d->is_array() || d->size() != 3 || !std::all_of(d->begin(), d->end(), [](const Json& v) { return v.is_number_integer(); })) {
+                report(p.where, p.name + ": pipe_destinations must be three worlds, LEFT,MIDDLE,RIGHT");
+                continue;
+            }
+            auto c = body_cell(p);
+            static const char* const side_names[] = {"left", "middle", "right"};
+            for (int i = 0; i < 3; ++i) {
+                if (!all && i != 1) continue;
+                std::string who = p.name + "'s " + side_names[i] + " pipe";
+                int mx = c.first + (i - 1) * 4;
+                if (lv.tile_char(mx, c.second) != '[' || lv.tile_char(mx + 1, c.second) != ']')
+                    report(p.where, who + " has no pipe mouth [] at cell " + std::to_string(mx) + "," + std::to_string(c.second));
+                warp_to((*d)[size_t(i)].get<int>(), 1, who);
+            }
         }
     }
 

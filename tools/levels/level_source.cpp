@@ -144,6 +144,17 @@ Json parse_value(const std::string& text) {
     if (number(text, v)) return num(v);
     if (text.rfind("res:", 0) == 0) return Json{{"$res", text.substr(4)}};
     if (pair_of(text, a, b)) return Json::array({num(a), num(b)});
+    // Three or more numbers: a list (a warp zone's worlds, left to right).
+    if (std::count(text.begin(), text.end(), ',') >= 2 && text.find(';') == std::string::npos) {
+        Json list = Json::array();
+        for (size_t start = 0;;) {
+            size_t comma = text.find(',', start);
+            if (!number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v)) return Json(text);
+            list.push_back(num(v));
+            if (comma == std::string::npos) return list;
+            start = comma + 1;
+        }
+    }
     if (text.find(';') != std::string::npos) {
         Json points = Json::array();
         size_t start = 0;
@@ -225,10 +236,14 @@ Legend Legend::parse(const std::string& file, const std::string& text) {
     return legend;
 }
 
-std::string Level::tile_collision(int x, int y) const {
+char Level::tile_char(int x, int y) const {
     int r = y - origin_y, c = x - origin_x;
-    if (r < 0 || r >= int(rows.size()) || c < 0 || c >= int(rows[size_t(r)].size())) return "none";
-    auto it = legend.glyphs.find(rows[size_t(r)][size_t(c)]);
+    if (r < 0 || r >= int(rows.size()) || c < 0 || c >= int(rows[size_t(r)].size())) return ' ';
+    return rows[size_t(r)][size_t(c)];
+}
+
+std::string Level::tile_collision(int x, int y) const {
+    auto it = legend.glyphs.find(tile_char(x, y));
     return it != legend.glyphs.end() && it->second.tile ? it->second.collision : "none";
 }
 

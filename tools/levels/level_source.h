@@ -91,6 +91,8 @@ struct Level {
 
     // "solid", "oneway" or "none" for the tile at world cell (x, y).
     std::string tile_collision(int x, int y) const;
+    // The tile glyph painted at world cell (x, y); ' ' for air and outside the map.
+    char tile_char(int x, int y) const;
     int width() const;
 };
 
