@@ -78,6 +78,13 @@ TEST(SoundAssets, EveryLibraryEffectIsAShortPlayableWav) {
   expect_playable(fall, "DrakmorFall.wav");
   EXPECT_LE(fall.samples.size(), 48000u * 4);
   EXPECT_LE(std::abs(int(fall.samples.back())), 300);
+  // The race countdown's tick must die away before the next number, a second later.
+  for (const char* file : {"RaceCountdown", "RaceGo"}) {
+    const TestWav w = load(kSfxDir + file + ".wav");
+    expect_playable(w, file);
+    EXPECT_LE(w.samples.size(), 48000u * 1) << file;
+    EXPECT_LE(std::abs(int(w.samples.back())), 300) << file;
+  }
 }
 
 // Pitch from the zero-crossing rate over the frames that sound, in Hz.

@@ -1,6 +1,7 @@
 // The Wispel race: the start countdown, a win against the rival's colours, and a loss when the
 // rival reaches the end of its path first.
 #include "../level/flow_fixture.h"
+#include "engine/audio/audio_stream_player.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/timer.h"
 #include "engine/ui/label.h"
@@ -117,6 +118,29 @@ TEST_F(WispelRace, CountdownHoldsEverythingForThreeSeconds) {
     EXPECT_FALSE(sign->is_visible());
 }
 
+// The countdown of a real race level is heard: a tick as "3", "2" and "1" show, and the start
+// sound with "GO!"; each is the race's own sound, synthesised with the others.
+TEST_F(WispelRace, CountdownBeepsOnEveryNumberAndOnGo) {
+    Node* level = h.load_scene("Scenes/Levels/KTR1/YouVSWispel/Wispel1-1");
+    ASSERT_NE(level, nullptr);
+    auto* beep = level->get_node_as<AudioStreamPlayer>(NodePath("WispelRace/Beep"));
+    auto* text = level->get_node_as<Label>(NodePath("WispelRace/Countdown/Text"));
+    ASSERT_TRUE(beep && text);
+    std::vector<std::string> heard;  // the number on screen and the file, at each sound's start
+    bool was_playing = false;
+    for (int i = 0; i < 240; ++i) {
+        tick();
+        const bool playing = beep->is_playing();
+        if (playing && !was_playing) {
+            const std::string file = beep->get_stream()->get_path();
+            heard.push_back(text->get_text() + " " + file.substr(file.rfind('/') + 1));
+        }
+        was_playing = playing;
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"3 RaceCountdown.wav", "2 RaceCountdown.wav",
+                                               "1 RaceCountdown.wav", "GO! RaceGo.wav"}));
+}
+
 // A win in a given time against the rival's times by colour: the colours beaten, the digit
 // that never falls, the best time that an equal time replaces, and the next colour.
 TEST_F(WispelRace, WinCountsTheColoursBeaten) {
@@ -212,11 +236,11 @@ TEST_F(WispelRace, MissingTimesFallBackToTheColourBelow) {
 // The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
 // the badge is dim and the picker stands on Gold; a confirmed colour and character open the race.
 TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
-    // The title's race choice leads here (the title applies the save first). The second
+    // The title's race choice leads here (the title applies the save first). The third
     // campaign's races are not written yet, which lets the end show a missing race scene.
     global->transition_to_scene("Scenes/Levels/TitleScreen");
     ASSERT_TRUE(run_until_screen("TitleScreen"));
-    global->current_campaign = "KTRVX";
+    global->current_campaign = "KTRQ";
     Race::cleared_wispel_levels = "51000000";
     Race::current_level_id = 0;
     screen()->call("go_to_wispel_menu");
@@ -269,7 +293,7 @@ TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
     tick(5);
     // The race scene of the campaign at that index is asked for. It is not packaged: the menu
     // says so and takes input again, and back still leads to the title.
-    EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTRVX/YouVSWispel/Wispel1-2"));
+    EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTRQ/YouVsWispel/Wispel1-2"));
     EXPECT_EQ(screen(), menu);
     EXPECT_TRUE(menu->active);
     tap("ui_back");
