@@ -104,6 +104,12 @@ void ProofRun::_physics_process(double) {
         }
     }
     check_leaving();
+    // A warp run is done when the card has opened the level the warp chose.
+    if (warp_tick_ >= 0 && status_ == RUNNING)
+        if (Level* level = Level::current(); level && level->scene_path() != scene_) {
+            warped_to_ = level->scene_path();
+            finish(warp_time_, warp_tick_, tick());
+        }
 }
 
 void ProofRun::_process(double) {
@@ -118,10 +124,18 @@ void ProofRun::check_leaving() {
     if (!started || scene_.empty()) return;
     if (side_room_) finish(SpeedrunHandler::timer, tick(), tick());
     else if (ending_tick_ >= 0) finish(ending_time_, ending_tick_, tick());
+    else if (WarpPipeArea::has_warped && warp_tick_ < 0) {
+        warp_tick_ = tick();
+        warp_time_ = SpeedrunHandler::timer;
+        // A warp is measured against the level's any% gold time, where it has one.
+        Level* level = Level::current();
+        gold_ = level ? SpeedrunHandler::level_gold_any_time(level->campaign, SpeedrunHandler::level_key(level->world_id, level->level_id)) : -1;
+    }
     // Any other change of scene (a pipe into a bonus room and back) is part of the route.
 }
 
 bool ProofRun::leaving() const {
+    if (status_ == RUNNING && WarpPipeArea::has_warped) return true;
     if (status_ != RUNNING || !side_room_) return false;
     if (PipeArea::exiting_pipe_id != -1) return true;
     auto* heaven = dynamic_cast<CoinHeaven*>(Level::current());
@@ -179,6 +193,7 @@ void ProofRun::finish(double time, int64_t at, int64_t left) {
     if (std::string race = race_verdict(time); !race.empty()) line += race;
     else line += gold_ > 0 ? " (gold time " + seconds(gold_) + " s)" : " (no gold time)";
     if (left != at) line += ", left the level at tick " + std::to_string(left);
+    if (!warped_to_.empty()) line += ", warped into " + warped_to_;
     if (challenge) {
         int64_t mask = ChallengeModeHandler::current_run_red_coins_collected;
         std::string missing;

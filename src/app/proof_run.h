@@ -52,7 +52,7 @@ public:
     // The level's ending has begun (flagpole or axe touched) but the game has not left it yet.
     bool ending() const { return ending_tick_ >= 0 && status_ == RUNNING; }
     // A bonus room or coin heaven is being left through its exit (a pipe taken, the way home
-    // begun) but the game has not changed scene yet.
+    // begun), or any level by a warp pipe, but the game has not changed scene yet.
     bool leaving() const;
     // Gold time of the level started, or -1 where the table gives none.
     double gold_time() const { return gold_; }
@@ -81,6 +81,10 @@ private:
     int64_t finish_tick_ = -1;
     int64_t ending_tick_ = -1;
     double ending_time_ = -1;
+    // A warp pipe taken: when, and the level it led to once that has loaded.
+    int64_t warp_tick_ = -1;
+    double warp_time_ = -1;
+    std::string warped_to_;
     std::vector<eng::ObjectRef<eng::Node>> races_;
     std::vector<eng::ObjectRef<eng::Node>> attendants_;
     void on_node_added(eng::Node* node);
