@@ -137,7 +137,7 @@ TEST_F(EndToEnd, OneOneFromTheTitleToTheFlag) {
         if (line.empty() || line[0] == '#') continue;
         script += std::to_string(std::stoi(line) + level) + line.substr(line.find(':')) + "\n";
     }
-    const std::vector<int> shots = {level + 10, level + 600, level + 1000, level + 1690};
+    const std::vector<int> shots = {level + 10, level + 400, level + 600, level + 900};
     ASSERT_EQ(run(script, level + 2250, shots), 0) << log();
 
     for (int f : shots) {

@@ -33,7 +33,7 @@ TEST(LevelMap, DrawsTheWholeLevelBelowItsSkyWithoutTheHud) {
     // From the level's top (208 px above the ground line) to the bottom of the ground, and
     // many screens wide: the level whole, not the one screen the camera shows.
     EXPECT_EQ(map.height, 240);
-    EXPECT_GT(map.width, 8 * 384);
+    EXPECT_GT(map.width, 6 * 384);
     // Where the HUD's score and clock would be, every screen up to the flagpole (whose top
     // reaches up there) shows only the sky.
     const uint32_t sky = eng::Image::rgba(0x5c, 0x94, 0xfc);

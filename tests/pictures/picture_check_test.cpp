@@ -407,12 +407,14 @@ TEST_F(Pictures, OneOneToTheFlagIsPaintedAllTheWay) {
         return "";
     };
     bool reached_flag = false;
-    for (int frame = 0; frame < 1700 && !HasFailure(); ++frame) {
+    // Sampled to the pole and down it; past that the player walks into the castle out of sight.
+    for (int frame = 0, on_pole = 0; frame < 1700 && on_pole < 60 && !HasFailure(); ++frame) {
         script.apply(uint64_t(frame));
         h.step();
         auto* player = dynamic_cast<kestrin::Player*>(h.tree().get_first_node_in_group("Players"));
         ASSERT_NE(player, nullptr);
         if (player->states() && player->states()->is_state("FlagPole")) reached_flag = true;
+        if (reached_flag) ++on_pole;
         if (frame % 20 != 0) continue;
         const std::string where = "1-1 recorded run, frame " + std::to_string(frame);
         check_frame(where, !player->is_dead && player->is_visible_in_tree());

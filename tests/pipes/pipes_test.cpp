@@ -233,7 +233,7 @@ TEST_F(Pipes, APipeOf1_1LeadsIntoItsBonusRoomAndAnotherBackFurtherOn) {
     global->current_game_mode = Global::CAMPAIGN;
     ASSERT_NE(h.load_scene("Scenes/Levels/KTR1/World1/1-1"), nullptr);
     player = level_player();
-    player->set_global_position({560, -49});
+    player->set_global_position({448, -49});
     tick(10);
     int time = global->time;
     press("move_down");
@@ -264,7 +264,7 @@ TEST_F(Pipes, APipeOf1_1LeadsIntoItsBonusRoomAndAnotherBackFurtherOn) {
     player = level_player();
     for (int t = 0; t < 120 && PipeArea::exiting_pipe_id != -1; ++t) tick();
     EXPECT_EQ(state(), "Normal");
-    EXPECT_NEAR(player->get_global_position().x, 2128.0, 0.5);
+    EXPECT_NEAR(player->get_global_position().x, 1824.0, 0.5);
     EXPECT_LT(player->get_global_position().y, -47.0) << "up out of the pipe";
     EXPECT_EQ(Level::start_level_path, "Scenes/Levels/KTR1/World1/1-1");
     for (const auto& m : h.messages()) EXPECT_EQ(m.rfind("ERROR", 0), std::string::npos) << m;

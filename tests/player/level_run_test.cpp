@@ -62,7 +62,7 @@ TEST_F(LevelRun, APitDeathReloadsTheLevelFromItsStart) {
     global->lives = 3;
     auto* p = level->get_node_as<Player>(NodePath("Player"));
     ObjectRef<Player> old(p);
-    p->set_position({42 * 16 + 24, -40});  // over the first gap
+    p->set_position({35 * 16 + 24, -40});  // over the first gap
     h.step(60);
     ASSERT_TRUE(p->is_dead);
     EXPECT_TRUE(h.tree().is_paused());

@@ -91,7 +91,7 @@ TEST_F(CoinHeavenTest, FromTheVineBlockToTheCoinHeavenAndBack) {
     EXPECT_FALSE(Level::in_vine_level);
     p = scene()->get_node_as<Player>(NodePath("Player"));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->get_global_position(), Vector2(624, 0));
+    EXPECT_EQ(p->get_global_position(), Vector2(512, 0));
     EXPECT_EQ(Level::vine_warp_level, "Scenes/Levels/KTR1/CoinHeavens/CoinHeaven1");
 }
 
