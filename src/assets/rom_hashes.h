@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
-    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
+    "4a73232a26bbd41086ebfd284e2b6afa8c1a8656290352bf8e342b5ba8303810",
+    "4a73232a26bbd41086ebfd284e2b6afa8c1a8656290352bf8e342b5ba8303810",
 };
 
 }  // namespace kestrin
