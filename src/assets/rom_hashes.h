@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "4a73232a26bbd41086ebfd284e2b6afa8c1a8656290352bf8e342b5ba8303810",
-    "4a73232a26bbd41086ebfd284e2b6afa8c1a8656290352bf8e342b5ba8303810",
+    "5ab4ca87de9ef386dc82fa6e9af23ade7174702fdd026e3f5784ef48ecc74fb8",
+    "5ab4ca87de9ef386dc82fa6e9af23ade7174702fdd026e3f5784ef48ecc74fb8",
 };
 
 }  // namespace kestrin
