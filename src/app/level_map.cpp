@@ -13,6 +13,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/io/image.h"
+#include "core/display_nodes.h"
 #include "level/level.h"
 
 namespace kestrin {
@@ -69,6 +70,9 @@ bool write_level_map(eng::SceneTree& tree, eng::Viewport& root, const std::strin
     each_descendant(tree.get_root(), [&](eng::Node* n) {
         if (auto* layer = dynamic_cast<eng::CanvasLayer*>(n); layer && !inside(n, level)) layer->hide();
         if (auto* cam = dynamic_cast<eng::Camera2D*>(n)) cam->set_enabled(false);
+        // A drop shadow follows the play camera from frame to frame; the screens of the map are
+        // drawn without frames in between, so it stays out.
+        if (auto* shadow = dynamic_cast<DropShadowRenderer*>(n)) shadow->hide();
     });
     root.global_canvas_transform = eng::Transform2D();
     const eng::Vector2i screen = root.get_size();

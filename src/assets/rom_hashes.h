@@ -13,8 +13,8 @@
 namespace kestrin {
 
 inline constexpr std::array<std::string_view, 2> VALID_HASHES = {
-    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
-    "d620c309db81f7c93e7dbccb3e5366d4709a3e06416ac2d15501ddacd86a7051",
+    "5ab4ca87de9ef386dc82fa6e9af23ade7174702fdd026e3f5784ef48ecc74fb8",
+    "5ab4ca87de9ef386dc82fa6e9af23ade7174702fdd026e3f5784ef48ecc74fb8",
 };
 
 }  // namespace kestrin

@@ -1,6 +1,7 @@
 #include "core/display_nodes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "assets/resource_setter.h"
 #include "core/global.h"
@@ -331,7 +332,13 @@ void DropShadowRenderer::_process(double) {
     if (sub->get_world_2d() != game->get_world_2d()) sub->set_world_2d(game->get_world_2d());
     set_material_parameter(container, "shadow_colour", shadow_colour);
     Rect2 visible = game->get_visible_rect();
-    sub->set_size({int(visible.size.x) + 9, int(visible.size.y) + 2});
+    const Vector2i size{int(visible.size.x) + 9, int(visible.size.y) + 2};
+    sub->set_size(size);
+    // The picture's centre, which the sub-viewport's camera looks at, lies on this node.
+    if (auto* box = dynamic_cast<Control*>(container)) {
+        box->set_position({-std::floor(size.x / 2.0), -std::floor(size.y / 2.0)});
+        box->set_size({double(size.x), double(size.y)});
+    }
     Vector2 centre = game_cam->get_screen_center_position();
     set_global_position(centre + offset);
     if (auto* cam = dynamic_cast<Camera2D*>(sub->find_child("*", true, false)))

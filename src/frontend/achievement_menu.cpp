@@ -7,6 +7,7 @@
 
 #include "assets/resource_setter.h"
 #include "core/global.h"
+#include "frontend/challenge_mode_handler.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
 #include "engine/io/translation.h"
@@ -25,6 +26,7 @@ ENG_REGISTER(AchievementMenu)
 ENG_REGISTER(AchievementContainer)
 ENG_REGISTER(AchievementProgressCalculator)
 ENG_REGISTER(SaveTextCounter)
+ENG_REGISTER(ChallengeLevelCounter)
 ENG_REGISTER(AchievementPopup)
 
 // The key stems, in achievement order: the name is "TITLE_" and the description "DESC_" before it.
@@ -238,6 +240,31 @@ int SaveTextCounter::get_progress() {
     if (!text.is(VariantType::STRING)) return 0;
     int n = 0;
     for (char c : text.as_string()) n += counted.find(c) != std::string::npos ? 1 : 0;
+    return std::min(n, target_number);
+}
+
+void ChallengeLevelCounter::bind(ClassBuilder<ChallengeLevelCounter>& b) {
+    b.property("campaign", &ChallengeLevelCounter::campaign);
+}
+
+int ChallengeLevelCounter::get_progress() {
+    SaveManager* saves = SaveManager::get();
+    Dictionary save;
+    if (!saves || !saves->peek_save(campaign, save)) return 0;
+    const Array& masks = save.get("RedCoins").as_array();
+    const Array& scores = save.get("ChallengeScores").as_array();
+    const ChallengeModeHandler::Table& targets = ChallengeModeHandler::CHALLENGE_TARGETS(campaign);
+    // A save's tables are outside input: rows or cells missing or of the wrong kind count as not done.
+    auto cell = [](const Array& table, size_t w, size_t l) {
+        if (w >= table.size()) return -1.0;
+        const Array& row = table[w].as_array();
+        return l < row.size() && row[l].is_num() ? row[l].as_float() : -1.0;
+    };
+    int n = 0;
+    for (size_t w = 0; w < 8; ++w)
+        for (size_t l = 0; l < 4; ++l)
+            n += ChallengeModeHandler::whole_mask(cell(masks, w, l)) == ChallengeModeHandler::ALL_ITEMS &&
+                 cell(scores, w, l) >= targets[w][l];
     return std::min(n, target_number);
 }
 

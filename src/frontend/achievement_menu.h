@@ -97,6 +97,17 @@ public:
     int get_progress() override;
 };
 
+// Counts the levels of a campaign's save that are done in challenge mode: all five red coins
+// and the egg, and a best score at or above the level's target. A campaign without a save
+// counts nothing.
+class ChallengeLevelCounter : public AchievementProgressCalculator {
+    ENG_CLASS(ChallengeLevelCounter, AchievementProgressCalculator)
+public:
+    static void bind(eng::ClassBuilder<ChallengeLevelCounter>& b);
+    std::string campaign = "KTR1";
+    int get_progress() override;
+};
+
 // The banner that announces new achievements: a headline, up to four icons (the fourth gives
 // way to "+N" past four), the name of a single one, then its appear animation.
 class AchievementPopup : public eng::Control {

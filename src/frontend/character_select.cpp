@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "assets/json_document.h"
 #include "assets/resource_getter.h"
+#include "assets/resource_setter_new.h"
+#include "core/display_nodes.h"
 #include "core/global.h"
 #include "core/settings.h"
 #include "engine/input/input.h"
@@ -15,6 +18,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture_rects.h"
 #include "level/game_hud.h"
+#include "level/level_bg.h"
 #include "player/character_folder.h"
 #include "player/player_ghost.h"
 
@@ -173,6 +177,32 @@ void CharacterSelect::update_display() {
         if (text == key && size_t(selected_index) < BUILT_IN().size() && key == BUILT_IN_NAMES()[size_t(selected_index)])
             text = BUILT_IN()[size_t(selected_index)];
         name->set_text(text);
+    }
+    show_colour();
+}
+
+void CharacterSelect::show_colour() {
+    // The selected character's colour swatch: a custom character without one shows none.
+    Ref<Texture2D> swatch;
+    if (auto* view = dynamic_cast<TextureRect*>(find_child("PlayerColourTexture", true, false))) {
+        const size_t i = size_t(selected_index);
+        const std::string doc = i < character_colours.size() ? character_colours[i] : std::string();
+        auto* resolver = view->get_node_as<ResourceSetterNew>(NodePath("Resolver"));
+        view->set_texture(nullptr);
+        if (!doc.empty() && resolver) {
+            resolver->set_resource_json(JsonDocument::at(doc));
+            resolver->update_resource();
+        }
+        swatch = view->get_texture();
+    }
+    // The name's shadow takes the character's colour from the swatch the scene's sampler holds.
+    auto* held = get_node_as<ColourPaletteSampler>(NodePath("ColourPaletteSampler"));
+    if (held) held->set_texture(swatch);
+    if (auto* shadow = get_node_as<TextShadowColourChanger>(NodePath("NameShadow"))) {
+        shadow->override_shadow_colour = Color(0, 0, 0, 0);
+        if (auto* sampler = shadow->get_node_as<ColourPaletteSampler>(NodePath("ColourPaletteSampler")))
+            sampler->set_texture(held ? held->get_texture() : swatch);
+        shadow->handle_shadow_colours();
     }
 }
 

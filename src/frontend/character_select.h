@@ -47,6 +47,8 @@ public:
     void get_custom_characters();
     // Shows the previews and the name of the highlighted character and its neighbours.
     void update_display();
+    // Shows the highlighted character's colour swatch and shades its name in that colour.
+    void show_colour();
 
     void _process(double delta) override;
 

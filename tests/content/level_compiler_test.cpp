@@ -94,7 +94,7 @@ TEST(LevelCompiler, GlyphsBecomeTilesAndPlacedNodes) {
     const Json& root = lv.scene_json["root"];
     EXPECT_EQ(root["name"], "Room");
     const Json& kids = root["children"];
-    ASSERT_GE(kids.size(), 5u);
+    ASSERT_GE(kids.size(), 6u);
     EXPECT_EQ(kids[0]["name"], "Sky");
     EXPECT_EQ(kids[1]["name"], "LevelBG");
     // What the header leaves out of the background follows the theme ("Auto").
@@ -106,14 +106,15 @@ TEST(LevelCompiler, GlyphsBecomeTilesAndPlacedNodes) {
     const Json& heaven_bg = heaven["root"]["children"][0];
     EXPECT_EQ(heaven_bg["name"], "LevelBG");
     EXPECT_EQ(heaven_bg["properties"]["primary_layer"], 2) << "no hills under a coin heaven";
-    const Json& td = kids[2]["properties"]["tile_data"];
+    EXPECT_EQ(kids[2]["instance"], "Scenes/Prefabs/DropShadow");
+    const Json& td = kids[3]["properties"]["tile_data"];
     EXPECT_EQ(td["origin"], Json::array({-2, -3}));
     // Entities leave air behind; a pipe mouth paints its tile; '?' is scenery, 'q' a block.
     EXPECT_EQ(td["rows"], Json::array({"  ?", "  []", "#####"}));
     std::vector<std::string> names;
     for (const auto& k : kids) names.push_back(k["name"]);
     // Column by column from the left: the player, the brick, the pipe, the block, the coin.
-    EXPECT_EQ(std::vector<std::string>(names.begin() + 5, names.end()),
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 6, names.end()),
               (std::vector<std::string>{"Player", "Brick1", "Exit1", "QuestionBlock1", "Coin1"}));
     auto node = [&](const std::string& n) {
         for (const auto& k : kids)

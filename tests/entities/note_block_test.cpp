@@ -2,6 +2,10 @@
 #include <set>
 
 #include "block_fixture.h"
+#include "assets/asset_ripper.h"
+#include "engine/io/files.h"
+#include "engine/io/json.h"
+#include "engine/scene/packed_scene.h"
 #include "editor/level_editor.h"
 
 #include "engine/audio/audio_stream_player.h"
@@ -86,6 +90,47 @@ namespace kestrin::test {
 namespace {
 
 // Pitch by note and octave: C in octave 2 plays the sample unchanged.
+// Each block kind shows its own cell of the terrain sheet: the cell its sprite cuts out holds
+// the kind's own four tiles of the tile set, so it is painted in every theme from the ROM.
+TEST(BlockPictures, NoteAndTurnBlocksShowTheirOwnTerrainCells) {
+    eng::testing::Harness h;
+    const std::string map_path = "Resources/AssetRipper/Sprites/Tilesets/Terrain.json";
+    auto text = fs::read_packaged(map_path);
+    ASSERT_TRUE(text) << map_path;
+    JsonParse map = json_parse(*text);
+    ASSERT_TRUE(map.ok()) << map.error;
+    std::map<std::pair<int, int>, int> tile_at;  // top-left of each 8x8 tile of the first theme → tile index
+    AssetRipper::visit_tiles(map.value.as_dictionary(), map_path, {512, 32 * 10},
+                             [&](int index, const Vector2i& at, const auto&, bool, bool) {
+                                 if (at.x < 128 && at.y < 32) tile_at[{at.x, at.y}] = index;
+                             });
+    struct Case {
+        const char* scene;
+        const char* sprite;
+        int first_tile;
+    };
+    const Case cases[] = {{"Blocks/NoteBlock", "Visuals", 300},
+                          {"Blocks/MusicNoteBlock", "Visuals", 300},
+                          {"Blocks/TurnBlock", "Visuals", 304},
+                          {"Blocks/SpinningTurnBlock", "Sprite", 304}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        auto scene = PackedScene::load(std::string("Scenes/Prefabs/Entities/") + c.scene);
+        ASSERT_NE(scene, nullptr);
+        auto root = scene->instantiate();
+        auto* sprite = root ? root->get_node_as<Sprite2D>(NodePath(c.sprite)) : nullptr;
+        ASSERT_NE(sprite, nullptr);
+        ASSERT_TRUE(sprite->region_enabled);
+        const int x = int(sprite->region_rect.position.x), y = int(sprite->region_rect.position.y);
+        const int want[4][3] = {{0, 0, 0}, {8, 0, 1}, {0, 8, 2}, {8, 8, 3}};
+        for (const auto& [dx, dy, k] : want) {
+            auto it = tile_at.find({x + dx, y + dy});
+            ASSERT_NE(it, tile_at.end()) << "no tile at " << x + dx << "," << y + dy;
+            EXPECT_EQ(it->second, c.first_tile + k) << "at " << x + dx << "," << y + dy;
+        }
+    }
+}
+
 TEST(MusicNotePitch, SemitonesFromCInOctaveTwo) {
     struct Case {
         int note, octave;

@@ -96,13 +96,13 @@ TEST_F(AchievementTest, RowsShowNameIconAndProgressByLockState) {
     global->achievements = std::string(28, '0');
     global->achievements[Global::KTR1_CLEAR] = '1';
     auto* calc = new kestrin::AchievementProgressCalculator();
-    calc->set_name(std::to_string(int(Global::KTR1_CHALLENGE)));
+    calc->set_name(std::to_string(int(Global::KTR1_BRONZE)));
     calc->target_number = 5;
     AchievementMenu* menu = open_menu(calc);
     ASSERT_NE(menu, nullptr);
     auto rows = rows_of(menu);
     AchievementContainer* open = rows[Global::KTR1_CLEAR];
-    AchievementContainer* counted = rows[Global::KTR1_CHALLENGE];
+    AchievementContainer* counted = rows[Global::KTR1_BRONZE];
     AchievementContainer* locked = rows[Global::KTRQ_RUN];
     EXPECT_EQ(text_of(open, "%Title"), "TITLE_KTR1_CLEAR");
     EXPECT_EQ(open->icon_cell, Vector2i(0, 0));
@@ -163,13 +163,19 @@ TEST_F(AchievementTest, RowIconsAreCellsOfTheSheetThroughThePacks) {
     menu->free();
 }
 
-// The screen's own calculators count the races beaten and the P ranks from the campaigns' saves.
+// The screen's own calculators count the races beaten, the P ranks and the levels done in
+// challenge mode from the campaigns' saves.
 TEST_F(AchievementTest, TheScreensCalculatorsCountRacesRanksAndAchievements) {
     global->achievements = std::string(28, '0');
     global->achievements[Global::KTR1_CLEAR] = '1';
     ASSERT_TRUE(fs::write_user_file("saves/KTRVX.sav", R"({"ClearedWispelLevels": "15052000"})"));
     ASSERT_TRUE(fs::write_user_file("saves/KTRNOX.sav", R"({"Ranks": "PPSAZPZZZZZZZZZZZZZZZZZZZZZZZZZZ"})"));
     fs::remove_file(fs::user_path("saves/KTRQ.sav"));
+    // Challenge levels: 1-1 and 8-4 done; 1-2 holds every item below its target, 1-3 its
+    // target without the egg; a broken row counts as nothing done.
+    ASSERT_TRUE(fs::write_user_file("saves/KTR1.sav", R"({
+        "RedCoins": [[63, 63, 31, 0], 5, [], [], [], [], [], [0, 0, 0, 63.0]],
+        "ChallengeScores": [[32000, 37999, 99999, 0], [], [], [], [], [], [], [0, 0, 0, 20000]]})"));
     AchievementMenu* menu = open_menu();
     ASSERT_NE(menu, nullptr);
     auto rows = rows_of(menu);
@@ -178,7 +184,7 @@ TEST_F(AchievementTest, TheScreensCalculatorsCountRacesRanksAndAchievements) {
         int progress, needed;
     };
     const Case cases[] = {{Global::KTRVX_WISPEL, 4, 8}, {Global::KTRVX_GOLD_WISPEL, 2, 8}, {Global::KTRQ_WISPEL, 0, 8},
-                          {Global::NOX_PRANK, 3, 32}};
+                          {Global::NOX_PRANK, 3, 32}, {Global::KTR1_CHALLENGE, 2, 32}, {Global::KTRQ_CHALLENGE, 0, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.id));
         auto row = std::find_if(rows.begin(), rows.end(), [&](auto* r) { return r->achievement_id == int(c.id); });

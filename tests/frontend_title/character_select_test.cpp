@@ -1,4 +1,6 @@
+#include "core/display_nodes.h"
 #include "core/settings.h"
+#include "engine/ui/picture_rects.h"
 #include "engine/ui/label.h"
 #include "frontend/character_select.h"
 #include "engine/render/png_writer.h"
@@ -78,6 +80,47 @@ TEST_F(Characters, PreviewsShowEachCharactersOwnAnimatedSprite) {
     EXPECT_EQ(wisp->get_sprite_frames()->get_frame_count("Pose"), 2);
     EXPECT_EQ(wisp->get_sprite_frames()->get_frame_texture("Pose", 0)->get_height(), 20);
     EXPECT_EQ(view("Right")->character, "Ferrow");
+}
+
+// The carousel shows the highlighted character's colour swatch, a custom one its own, and
+// shades the name in the swatch's colour; a custom character without a swatch shows none and
+// its name keeps the plain shadow.
+TEST_F(Characters, TheSwatchShowsTheCharactersColourAndShadesItsName) {
+    put("custom_characters/Wisp/CharacterInfo.json", R"({"name": "Wisp"})");
+    put("custom_characters/Wisp/CharacterColour.json", R"({"variations": {"default": {"source": "Swatch.png"}}})");
+    const uint32_t wisp_colour = Image::rgba(30, 200, 90);
+    ASSERT_TRUE(write_png_file(Image(16, 16, wisp_colour), fs::user_path("custom_characters/Wisp/Swatch.png")));
+    put("custom_characters/Zed/CharacterInfo.json", R"({"name": "Zed"})");
+    global->set_player_characters({0, 0, 0, 0});
+    picker->open();
+    auto* swatch = picker->get_node_as<TextureRect>(NodePath("PlayerColourTexture"));
+    auto* shadow = picker->get_node_as<TextShadowColourChanger>(NodePath("NameShadow"));
+    ASSERT_TRUE(swatch && shadow);
+    auto label_shadow = [&] { return picker->get_node_as<Label>(NodePath("CharacterName"))->get_font_shadow_color(); };
+    struct Case {
+        int index;
+        const char* name;
+        bool has_swatch;
+    };
+    const Case cases[] = {{0, "Ferrow", true}, {1, "Yarrel", true}, {4, "Wisp", true}, {5, "Zed", false}};
+    std::vector<Ref<Texture2D>> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picker->selected_index = c.index;
+        picker->update_display();
+        Ref<Texture2D> pic = swatch->get_texture();
+        ASSERT_EQ(pic != nullptr, c.has_swatch);
+        if (!pic) {
+            EXPECT_EQ(label_shadow(), TextShadowColourChanger::global_text_shadow_color);
+            continue;
+        }
+        shown.push_back(pic);
+        const Color middle = pic->get_image().get_pixel(pic->get_region().position.x + 8, pic->get_region().position.y + 8);
+        EXPECT_EQ(label_shadow(), middle);
+        if (c.index == 4) EXPECT_EQ(middle, Color::from_packed(wisp_colour));
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0], shown[1]) << "two characters share one swatch";
 }
 
 // Browsing wraps; a custom choice stays the run's character but the settings keep the first

@@ -581,7 +581,7 @@ Level compile_level(const std::string& file, const std::string& scene, const std
 
     // Names.
     // Node names are unique among the children of one parent.
-    std::set<std::string> names = {"/Sky", "/LevelBG", "/Terrain", "/TerrainTexture", "/TerrainResolver", "/ChallengeNodes"};
+    std::set<std::string> names = {"/Sky", "/LevelBG", "/DropShadow", "/Terrain", "/TerrainTexture", "/TerrainResolver", "/ChallengeNodes"};
     for (auto& p : lv.entities) {
         if (!p.glyph.node_name.empty())
             p.name = p.glyph.node_name;
@@ -631,6 +631,8 @@ Level compile_level(const std::string& file, const std::string& scene, const std
     if (!bg.contains("time_of_day")) bg["time_of_day"] = 2;
     if (!bg.contains("particles")) bg["particles"] = 4;
     children.push_back({{"name", "LevelBG"}, {"instance", "Scenes/Prefabs/LevelBG"}, {"properties", bg}});
+    // The level's silhouette behind it, when the drop-shadow setting is on.
+    children.push_back({{"name", "DropShadow"}, {"instance", "Scenes/Prefabs/DropShadow"}});
 
     Json tile_legend = Json::object();
     std::set<char> used;

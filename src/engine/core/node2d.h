@@ -30,7 +30,7 @@ public:
     bool z_as_relative = true;
     bool show_behind_parent = false;
     bool top_level = false;           // ignores the parent's transform
-    uint32_t visibility_layer = 1;    // drawn only by viewports whose cull mask shares a bit
+    uint32_t visibility_layer = 1;    // drawn only by viewports whose cull mask shares a bit with it and every parent
     // Product of the modulate of this item and every canvas item above it.
     Color get_modulate_in_tree() const;
     // z index after adding the parents' when relative, clamped to ±4096.

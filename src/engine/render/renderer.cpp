@@ -63,6 +63,13 @@ public:
     void walk_children(const Node* n, const Ctx& ctx) {
         for (Node* c : n->get_children()) walk(c, ctx);
     }
+    // Walks another viewport's world: its main canvas only, as its canvas layers (the HUD, the
+    // menus) belong to that viewport and not to the world it shares.
+    void walk_world_of(const Node* owner, const Ctx& ctx) {
+        main_canvas_only_ = true;
+        walk_children(owner, ctx);
+        main_canvas_only_ = false;
+    }
 
     void walk(Node* n, const Ctx& ctx) {
         if (n->is_viewport()) return;  // drawn into its own picture
@@ -74,7 +81,7 @@ public:
 private:
     void walk_plain(Node* n, const Ctx& ctx) {
         if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
-            if (!layer->is_visible()) return;
+            if (!layer->is_visible() || main_canvas_only_) return;
             Ctx c;
             c.layer = layer->layer;
             c.layer_seq = ++seq_;
@@ -93,7 +100,8 @@ private:
     }
 
     void walk_item(Node* n, CanvasItem* item, const Ctx& ctx) {
-        if (!item->is_visible()) return;
+        // An item outside the viewport's cull mask is left out with everything under it.
+        if (!item->is_visible() || !(item->visibility_layer & vp_.canvas_cull_mask)) return;
         Ctx c = ctx;
         c.xform = (item->top_level ? ctx.base : ctx.xform) * item->get_transform();
         // A top-level item keeps nothing of its parent but the layer.
@@ -110,7 +118,7 @@ private:
             auto* ci = ch->as_canvas_item();
             if (ci && ci->show_behind_parent) walk(ch, c);
         }
-        if (item->visibility_layer & vp_.canvas_cull_mask) {
+        {
             Transform2D xf = c.xform;
             if (vp_.snap_2d_transforms_to_pixel) xf.origin = Vector2(std::round(xf.origin.x), std::round(xf.origin.y));
             out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate, c.clip,
@@ -127,6 +135,7 @@ private:
     std::vector<Cmd>& out_;
     Rect2i full_;
     int seq_ = 0;
+    bool main_canvas_only_ = false;
 
     // Copies the commands of a parallax subtree at each repeat offset.
     void repeat(Parallax2D* par, const Transform2D& pxf, size_t first) {
@@ -159,18 +168,19 @@ uint64_t Renderer::frame() { return g_frame; }
 void Renderer::render_frame(Viewport& root) {
     ++g_frame;
     // Children before parents: inner pictures are ready first. The list is walked out of the
-    // whole tree only when the tree changed.
+    // whole tree only when the tree changed. The root is known by its id: a new tree may come
+    // at the address of an old one with the same version count.
     static thread_local struct {
-        const Viewport* root = nullptr;
+        ObjectID root = 0;
         uint64_t version = 0;
         std::vector<ObjectRef<SubViewport>> subs;
     } known;
     SceneTree* tree = root.get_tree();
-    if (!tree || known.root != &root || known.version != tree->get_tree_version()) {
+    if (!tree || known.root != root.get_instance_id() || known.version != tree->get_tree_version()) {
         std::vector<SubViewport*> found;
         collect_subviewports(&root, found);
         known.subs.assign(found.begin(), found.end());
-        known.root = tree ? &root : nullptr;
+        known.root = tree ? root.get_instance_id() : 0;
         known.version = tree ? tree->get_tree_version() : 0;
     }
     for (const ObjectRef<SubViewport>& ref : known.subs) {
@@ -200,7 +210,7 @@ void Renderer::render_viewport(Viewport& vp) {
     root.clip = Rect2i(0, 0, size.x, size.y);
     // A viewport drawing another's world draws that world's items, then its own children.
     Viewport* owner = vp.get_world_2d() ? vp.get_world_2d()->get_owner_viewport() : nullptr;
-    if (owner && owner != &vp) w.walk_children(owner, root);
+    if (owner && owner != &vp) w.walk_world_of(owner, root);
     w.walk_children(&vp, root);
 
     std::stable_sort(cmds.begin(), cmds.end(), [](const Cmd& a, const Cmd& b) {

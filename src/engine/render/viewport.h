@@ -15,7 +15,8 @@ class Camera2D;
 class Viewport;
 
 // The set of canvas items a viewport draws. Each viewport makes its own; giving a viewport
-// another's World2D makes it draw that viewport's items (with its own camera and cull mask).
+// another's World2D makes it draw that viewport's items (with its own camera and cull mask),
+// those of its main canvas only: the other viewport's canvas layers stay its own.
 class World2D : public Resource {
     ENG_CLASS(World2D, Resource)
 public:
@@ -66,7 +67,7 @@ public:
 
     bool transparent_bg = false;        // cleared to transparent instead of clear_colour
     Color clear_colour{0, 0, 0, 1};
-    uint32_t canvas_cull_mask = 0xffffffffu;  // items whose visibility_layer shares no bit are skipped
+    uint32_t canvas_cull_mask = 0xffffffffu;  // items whose visibility_layer shares no bit are skipped, with their children
     bool snap_2d_transforms_to_pixel = false;  // item positions are rounded to whole pixels
 
     // Scale and offset applied to everything drawn (after the camera), e.g. to scale elements

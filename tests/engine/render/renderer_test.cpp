@@ -123,14 +123,14 @@ TEST(Renderer, SpritesLayersZAndModulateGolden) {
     auto* child = s.sprite(tinted, "Child", solid(6, 6, W), {0, 8});
     tinted->self_modulate = Color(0.5f, 0.5f, 1, 1);
     (void)child;
-    // Hidden parents hide their children; a culled item does not draw but its child does.
+    // Hidden parents hide their children; a culled item leaves its children out with it.
     auto* hidden = s.sprite(root, "Hidden", solid(4, 4, K), {2, 30});
     s.sprite(hidden, "HiddenChild", solid(4, 4, K), {4, 0});
     hidden->hide();
     auto* culled = s.sprite(root, "Culled", solid(4, 4, K), {12, 30});
     culled->visibility_layer = 2;
     s.vp->canvas_cull_mask = 1 | 4;
-    s.sprite(culled, "Shown", solid(4, 4, Y), {4, 0});
+    s.sprite(culled, "CulledChild", solid(4, 4, Y), {4, 0});
     (void)plain;
     EXPECT_TRUE(test::matches_golden(s.render(), "render_layers"));
 
@@ -303,6 +303,31 @@ TEST(Renderer, SubViewportSilhouetteDropShadowGolden) {
     // The picture reads back as an image, e.g. for a frozen still.
     Image still = sub->get_image();
     EXPECT_EQ(still.width, 48);
+}
+
+// A viewport sharing another's world draws its main canvas only, and leaves out every item
+// under a parent its cull mask excludes (the shadow's own picture, the level's background).
+TEST(Renderer, SharedWorldLeavesOutCanvasLayersAndCulledSubtrees) {
+    Scene s(32, 8);
+    s.sprite(s.vp, "World", solid(4, 4, R), {0, 0});
+    auto* hud = s.add(s.vp, new CanvasLayer(), "Hud");
+    hud->layer = 1;
+    s.sprite(hud, "Score", solid(4, 4, G), {8, 0});
+    auto* backdrop = s.add(s.vp, new Node2D(), "Backdrop");
+    backdrop->visibility_layer = 2;
+    s.sprite(backdrop, "Hill", solid(4, 4, Y), {16, 0});  // its own layer is the default 1
+    auto* sub = s.add(s.vp, new SubViewport(), "Sub");
+    sub->set_size({32, 8});
+    sub->transparent_bg = true;
+    sub->render_target_update_mode = SubViewport::UpdateMode::ALWAYS;
+    sub->canvas_cull_mask = 1;
+    sub->set_world_2d(s.vp->get_world_2d());
+    const Image& own = s.render();
+    const Image& shared = sub->get_picture();
+    for (int x : {1, 9, 17}) EXPECT_NE(own.get(x, 1), SKY) << x;  // the viewport itself draws all three
+    EXPECT_EQ(shared.get(1, 1), R);
+    EXPECT_EQ(shared.get(9, 1), 0u);
+    EXPECT_EQ(shared.get(17, 1), 0u);
 }
 
 TEST(Renderer, PaletteSwapMaterialRecoloursBySelectedRow) {
