@@ -70,6 +70,8 @@ void ProofRun::watch_level() {
     if (!level || !g) return;
     if (level->get_instance_id() == after_level || g->current_room == Global::PIPE_CUTSCENE) return;
     scene_ = level->scene_path();
+    // In a full run the stopwatch runs on from the levels before; each level counts its own.
+    start_time_ = SpeedrunHandler::timer;
     // Named as --scene names it: the packaged path without the file's extension.
     size_t base = scene_.find_last_of('/');
     if (auto dot = scene_.find('.', base == std::string::npos ? 0 : base); dot != std::string::npos) scene_.erase(dot);
@@ -187,6 +189,7 @@ static std::string seconds(double t) {
 }
 
 void ProofRun::finish(double time, int64_t at, int64_t left) {
+    time -= start_time_;
     finish_time_ = time;
     finish_tick_ = at;
     std::string line = label_ + ": finished in " + seconds(time) + " s at tick " + std::to_string(at);

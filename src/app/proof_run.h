@@ -77,6 +77,7 @@ private:
     bool coin_heaven_ = false;
     bool was_transitioning_ = false;
     double gold_ = -1;
+    double start_time_ = 0;  // the stopwatch when the level began
     double finish_time_ = -1;
     int64_t finish_tick_ = -1;
     int64_t ending_tick_ = -1;
