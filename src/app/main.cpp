@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <fstream>
 #include <thread>
 
 #include "app/level_map.h"
@@ -217,6 +218,12 @@ int main(int argc, char** argv) {
     if (!opt.route_file.empty()) {
         kestrin::RouteSearch search;
         search.max_frames = frames;
+        if (!script.commands().empty()) {
+            search.prefix_frames = script.commands().back().frame + 1;
+            std::ifstream prefix(opt.input_script);
+            for (std::string line; std::getline(prefix, line);)
+                if (!line.empty() && line[0] != '#') search.prefix_lines.push_back(line);
+        }
         std::string report;
         int found = kestrin::find_route(loop, *proof, opt.route_file, search, report);
         if (sound_opener.joinable()) sound_opener.join();

@@ -32,7 +32,9 @@ std::string usage() {
            "  --record FILE       write the run's action presses to FILE in the --input format;\n"
            "                      the window then runs one tick per frame, as headless runs do\n"
            "  --find-route FILE   with --scene: search inputs that finish the level (headless)\n"
-           "                      and write them to FILE in the --input format\n"
+           "                      and write them to FILE in the --input format; with --input the\n"
+           "                      search starts after that script's last line and the route\n"
+           "                      written begins with it\n"
            "  --full-run DIR      with --headless and a campaign's first level as --scene: play the\n"
            "                      campaign through its cards and cutscenes, each level by its proof\n"
            "                      DIR/<Campaign>/<Folder>/<name>.proof, up to --full-run-end SCENE\n"
@@ -110,10 +112,6 @@ bool parse_options(int argc, char** argv, Options& opt, std::string& error) {
     bool level_run = opt.proof || opt.challenge || !opt.route_file.empty();
     if (level_run && opt.scene == "Wrapper") {
         error = "--proof, --challenge and --find-route need a level started with --scene";
-        return false;
-    }
-    if (!opt.route_file.empty() && !opt.input_script.empty()) {
-        error = "--find-route makes its own input; it takes no --input";
         return false;
     }
     if (!opt.full_run_root.empty()) {

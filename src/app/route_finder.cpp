@@ -177,9 +177,10 @@ struct Job {
     int code;
 };
 
-void write_route(const std::vector<int>& codes, std::ostream& out) {
-    Held held{};
-    int frame = 0;
+void write_route(const std::vector<int>& codes, const RouteSearch& search, const Held& start, std::ostream& out) {
+    for (const std::string& line : search.prefix_lines) out << line << '\n';
+    Held held = start;
+    int frame = int(search.prefix_frames);
     auto step = [&](const Held& h) {
         for (size_t i = 0; i < h.size(); ++i)
             if (h[i] != held[i]) out << frame << ": " << (h[i] ? "press " : "release ") << ACTIONS[i] << '\n';
@@ -211,6 +212,15 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
     game.inherited.push_back(listener);
     ::signal(SIGCHLD, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
+
+    // The given start, then the search from where it leaves the player.
+    for (uint64_t f = 0; f < search.prefix_frames && proof.status() == ProofRun::RUNNING; ++f) loop.fixed_iteration();
+    if (proof.status() != ProofRun::RUNNING) {
+        report = "route: the start given with --input already ends the run: " + proof.report();
+        return 1;
+    }
+    for (size_t i = 0; i < ACTIONS.size(); ++i) game.current[i] = eng::Input::get().is_action_pressed(ACTIONS[i]);
+    const Held start = game.current;
 
     std::vector<Prefix> beam;
     auto close_prefix = [](Prefix& p) {
@@ -298,7 +308,7 @@ int find_route(eng::MainLoop& loop, ProofRun& proof, const std::string& out_file
             if (done.status != ProofRun::FINISHED) continue;
             std::ofstream out(out_file, std::ios::trunc);
             out << "# Found by the route finder (kestrin --find-route); " << done.report << '\n';
-            write_route(p.codes, out);
+            write_route(p.codes, search, start, out);
             out.close();
             for (Prefix& q : found) close_prefix(q);
             if (!out) {

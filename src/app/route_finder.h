@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace eng {
 class MainLoop;
@@ -24,6 +25,11 @@ struct RouteSearch {
     int parallel = 4;         // children playing at once
     uint64_t max_frames = 0;  // give up beyond this frame (0: 60 game minutes)
     int stuck_frames = 1200;  // give up when no prefix got further right for this long
+    // A start played before the search (the game's --input script, applied by the loop):
+    // the search begins on the frame after its last line, and the route written begins with
+    // these lines.
+    uint64_t prefix_frames = 0;
+    std::vector<std::string> prefix_lines;
 };
 
 // Runs the search on the game in `loop`, which must not have run a frame yet. Returns the
