@@ -11,9 +11,6 @@
 #   --rounds N    rounds (5)          --seconds S  seconds measured per round (15)
 #   --busy N      N busy loops run meanwhile, to measure a loaded machine (0)
 #   --build DIR   the build folder (build)
-#   --music FILE  a long MP3 or Ogg file the game's pack plays as the overworld music; level
-#                 then starts at the between-level card, which opens 1-1 with its music as in
-#                 play, so the figures take in loading that music
 #
 # "fps" counts presents: the game does not present a picture that did not change, so a still
 # screen (the between-level card after a fall, most of the title) shows fewer. "loop_fps" is
@@ -24,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-mode=level rounds=5 seconds=15 busy=0 build=build music=
+mode=level rounds=5 seconds=15 busy=0 build=build
 if [[ $# -gt 0 && $1 != --* ]]; then mode=$1; shift; fi
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -32,7 +29,6 @@ while [[ $# -gt 0 ]]; do
     --seconds) seconds=$2; shift 2 ;;
     --busy) busy=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    --music) music=$(realpath "$2"); shift 2 ;;
     *) echo "side_by_side.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
 done
@@ -63,13 +59,6 @@ mkdir -p "$user"
 cp "$build/kestrin-classic.nes" "$user/baserom.nes"
 printf '70: press ui_accept\n75: release ui_accept\n' >"$work/accept.input"
 "$game" --headless --frames 200 --user-dir "$user" --input "$work/accept.input" >/dev/null 2>&1
-if [[ -n $music ]]; then
-  bgm=$user/resource_packs/BaseAssets/Audio/BGM
-  mkdir -p "$bgm"
-  ext=${music##*.}
-  cp "$music" "$bgm/Long.$ext"
-  printf '{"Normal": {"source": "Long.%s"}, "Hurry": {"source": "Long.%s"}}\n' "$ext" "$ext" >"$bgm/Overworld.bgm"
-fi
 # Running right through the level, jumping now and then, so the picture scrolls every frame.
 {
   echo "1: press run_0"
@@ -99,7 +88,6 @@ run() {
 frames=$((seconds * 60))
 case $mode in
   level) game_cmd=("$game" --user-dir "$user" --scene Scenes/Levels/KTR1/World1/1-1 --input "$work/run.input" --frames "$frames")
-         [[ -n $music ]] && game_cmd=("$game" --user-dir "$user" --scene Scenes/Levels/LevelTransition --input "$work/run.input" --frames "$frames")
          other_cmd=("$other" -n) ;;
   title) game_cmd=("$game" --user-dir "$user" --frames "$frames")
          other_cmd=("$other") ;;
