@@ -1,5 +1,5 @@
-// Cost of mixing one physics tick of sound with many voices, and of decoding the compressed
-// fixtures.
+// Cost of mixing one physics tick of sound with many voices, of decoding the compressed
+// fixtures, and of loading four minutes of MP3 music: the time the loading frame waits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_loader.h"
 #include "engine/audio/audio_server.h"
+#include "engine/audio/audio_stream_decoded.h"
 #include "engine/audio/audio_stream_wav.h"
 
 namespace {
@@ -56,6 +57,40 @@ void BM_Decode(benchmark::State& state, const char* file) {
 }
 BENCHMARK_CAPTURE(BM_Decode, ogg, "sine440.ogg");
 BENCHMARK_CAPTURE(BM_Decode, mp3, "sine440.mp3");
+
+// Four minutes of music: the half-second fixture 480 times over (MP3 frames simply follow one
+// another). Measures the call that loads it, which is what a frame starting the music waits.
+void BM_LoadLongMusic(benchmark::State& state) {
+    std::ifstream f(std::string(KESTRIN_BENCH_FIXTURES) + "/audio/sine440.mp3", std::ios::binary);
+    std::string one((std::istreambuf_iterator<char>(f)), {});
+    std::string bytes;
+    for (int i = 0; i < 480; ++i) bytes += one;
+    for (auto _ : state) {
+        std::string error;
+        auto s = std::dynamic_pointer_cast<eng::AudioStreamDecoded>(eng::load_audio_from_memory(bytes, "mp3", "Long.mp3", error));
+        benchmark::DoNotOptimize(s.get());
+        // The decoding thread of this round finishes before the next round starts.
+        state.PauseTiming();
+        if (s) s->wait_decoded();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadLongMusic)->Unit(benchmark::kMillisecond);
+
+// The same, up to the whole sound being there (decoded on its own thread).
+void BM_LoadLongMusicUntilDecoded(benchmark::State& state) {
+    std::ifstream f(std::string(KESTRIN_BENCH_FIXTURES) + "/audio/sine440.mp3", std::ios::binary);
+    std::string one((std::istreambuf_iterator<char>(f)), {});
+    std::string bytes;
+    for (int i = 0; i < 480; ++i) bytes += one;
+    for (auto _ : state) {
+        std::string error;
+        auto s = std::dynamic_pointer_cast<eng::AudioStreamDecoded>(eng::load_audio_from_memory(bytes, "mp3", "Long.mp3", error));
+        if (s) s->wait_decoded();
+        benchmark::DoNotOptimize(s.get());
+    }
+}
+BENCHMARK(BM_LoadLongMusicUntilDecoded)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

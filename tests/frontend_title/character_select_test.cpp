@@ -117,7 +117,9 @@ TEST_F(Characters, TheSwatchShowsTheCharactersColourAndShadesItsName) {
         shown.push_back(pic);
         const Color middle = pic->get_image().get_pixel(pic->get_region().position.x + 8, pic->get_region().position.y + 8);
         EXPECT_EQ(label_shadow(), middle);
-        if (c.index == 4) EXPECT_EQ(middle, Color::from_packed(wisp_colour));
+        if (c.index == 4) {
+            EXPECT_EQ(middle, Color::from_packed(wisp_colour));
+        }
     }
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown[0], shown[1]) << "two characters share one swatch";

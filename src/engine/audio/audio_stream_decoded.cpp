@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -24,17 +25,133 @@ void AudioStreamDecoded::bind(ClassBuilder<AudioStreamDecoded>& b) {
 
 Ref<Resource> AudioStreamDecoded::duplicate(bool deep) const {
     auto copy = std::dynamic_pointer_cast<AudioStreamDecoded>(Resource::duplicate(deep));
-    if (copy) copy->data_ = data_;
+    if (copy) copy->decoded_ = decoded_;
     return copy;
 }
 
-std::unique_ptr<AudioStreamPlayback> AudioStreamDecoded::instantiate_playback() const {
-    int64_t begin = data_ ? int64_t(std::llround(std::max(0.0, loop_offset) * data_->rate)) : 0;
-    return std::make_unique<AudioStreamPlaybackSampled>(data_, loop, begin, 0);
+std::shared_ptr<const PcmData> AudioStreamDecoded::Decoded::get() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pcm;
 }
 
-Ref<AudioStreamOggVorbis> AudioStreamOggVorbis::load_from_memory(std::string_view bytes, const std::string& name,
-                                                                 std::string& error) {
+void AudioStreamDecoded::Decoded::finish(std::shared_ptr<const PcmData> p, std::string err) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pcm = std::move(p);
+        error = std::move(err);
+        done = true;
+    }
+    ready.notify_all();
+}
+
+double AudioStreamDecoded::get_length() const {
+    auto pcm = decoded_->get();
+    return pcm ? pcm->length_seconds() : 0.0;
+}
+
+const PcmData* AudioStreamDecoded::get_pcm() const { return decoded_->get().get(); }
+
+bool AudioStreamDecoded::is_decoding() const {
+    std::lock_guard<std::mutex> lock(decoded_->mutex);
+    return !decoded_->done;
+}
+
+void AudioStreamDecoded::wait_decoded() const {
+    std::unique_lock<std::mutex> lock(decoded_->mutex);
+    decoded_->ready.wait(lock, [&] { return decoded_->done; });
+}
+
+bool AudioStreamDecoded::decode_into(AudioStreamDecoded& stream, std::string_view bytes, const std::string& name,
+                                     std::string& error, Decoder decoder) {
+    if (bytes.size() < background_from_bytes) {
+        auto pcm = decoder(bytes, name, error, 0);
+        if (!pcm) return false;
+        stream.decoded_->finish(std::move(pcm), "");
+        return true;
+    }
+    // A file that does not even start to decode is refused at once, as a short one is.
+    if (!decoder(bytes, name, error, 1)) return false;
+    auto copy = std::make_shared<const std::string>(bytes);
+    std::thread([copy, name, decoder, target = stream.decoded_] {
+        std::string err;
+        auto pcm = decoder(*copy, name, err, 0);
+        target->finish(std::move(pcm), std::move(err));
+    }).detach();
+    return true;
+}
+
+namespace {
+
+// Plays a stream's sound once it is decoded; until then it plays silence from where it was
+// started, so that a player does not take the wait for the end of the sound.
+class AudioStreamPlaybackDecoded : public AudioStreamPlayback {
+public:
+    AudioStreamPlaybackDecoded(std::shared_ptr<AudioStreamDecoded::Decoded> decoded, bool loop, double loop_offset)
+        : decoded_(std::move(decoded)), loop_(loop), loop_offset_(loop_offset) {}
+    void start(double from_seconds) override {
+        playing_ = true;
+        from_ = from_seconds;
+        if (inner()) inner_->start(from_seconds);
+    }
+    void stop() override {
+        playing_ = false;
+        if (inner_) inner_->stop();
+    }
+    bool is_playing() const override { return inner_ ? inner_->is_playing() : playing_; }
+    double get_playback_position() const override { return inner_ ? inner_->get_playback_position() : from_; }
+    void seek(double seconds) override {
+        from_ = seconds;
+        if (inner()) inner_->seek(seconds);
+    }
+    int mix(float* out, int frames, double pitch) override {
+        if (!inner()) {
+            if (!playing_ || failed_) return 0;
+            std::fill(out, out + size_t(frames) * 2, 0.0f);
+            return frames;
+        }
+        return inner_->mix(out, frames, pitch);
+    }
+    int get_loop_count() const override { return inner_ ? inner_->get_loop_count() : 0; }
+
+private:
+    std::shared_ptr<AudioStreamDecoded::Decoded> decoded_;
+    bool loop_;
+    double loop_offset_;
+    bool playing_ = false;
+    bool failed_ = false;
+    double from_ = 0.0;
+    std::unique_ptr<AudioStreamPlaybackSampled> inner_;
+
+    // The playback of the decoded sound, made (in the state reached) once it is there.
+    AudioStreamPlaybackSampled* inner() {
+        if (inner_ || failed_) return inner_.get();
+        std::shared_ptr<const PcmData> pcm;
+        {
+            std::unique_lock<std::mutex> lock(decoded_->mutex, std::try_to_lock);
+            if (!lock.owns_lock() || !decoded_->done) return nullptr;
+            pcm = decoded_->pcm;
+        }
+        if (!pcm) {
+            failed_ = true;
+            return nullptr;
+        }
+        const int64_t begin = int64_t(std::llround(std::max(0.0, loop_offset_) * pcm->rate));
+        inner_ = std::make_unique<AudioStreamPlaybackSampled>(pcm, loop_, begin, 0);
+        if (playing_) inner_->start(from_);
+        return inner_.get();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<AudioStreamPlayback> AudioStreamDecoded::instantiate_playback() const {
+    return std::make_unique<AudioStreamPlaybackDecoded>(decoded_, loop, loop_offset);
+}
+
+namespace {
+
+std::shared_ptr<const PcmData> decode_ogg(std::string_view bytes, const std::string& name, std::string& error,
+                                          int64_t max_frames) {
     if (bytes.size() > size_t(INT32_MAX)) {
         error = name + ": file too large";
         return nullptr;
@@ -57,7 +174,7 @@ Ref<AudioStreamOggVorbis> AudioStreamOggVorbis::load_from_memory(std::string_vie
     }
     // The length in the header is only a hint (it may lie); the cap is enforced while decoding.
     unsigned hint = stb_vorbis_stream_length_in_samples(v);
-    if (hint > 0 && int64_t(hint) <= MAX_DECODED_FRAMES) pcm.samples.reserve(size_t(hint) * size_t(pcm.channels));
+    if (max_frames == 0 && hint > 0 && int64_t(hint) <= MAX_DECODED_FRAMES) pcm.samples.reserve(size_t(hint) * size_t(pcm.channels));
     std::vector<short> buf(4096 * size_t(pcm.channels));
     for (;;) {
         int got = stb_vorbis_get_samples_short_interleaved(v, pcm.channels, buf.data(), int(buf.size()));
@@ -68,28 +185,25 @@ Ref<AudioStreamOggVorbis> AudioStreamOggVorbis::load_from_memory(std::string_vie
             return nullptr;
         }
         pcm.samples.insert(pcm.samples.end(), buf.begin(), buf.begin() + got * pcm.channels);
+        if (max_frames > 0 && pcm.frame_count() >= max_frames) break;
     }
     stb_vorbis_close(v);
     if (pcm.samples.empty()) {
         error = name + ": Ogg Vorbis file holds no sound";
         return nullptr;
     }
-    auto s = std::make_shared<AudioStreamOggVorbis>();
-    s->data_ = std::make_shared<const PcmData>(std::move(pcm));
-    return s;
+    return std::make_shared<const PcmData>(std::move(pcm));
 }
 
-namespace {
 struct Mpg123Handle {
     mpg123_handle* h = nullptr;
     ~Mpg123Handle() {
         if (h) mpg123_delete(h);
     }
 };
-}  // namespace
 
-Ref<AudioStreamMP3> AudioStreamMP3::load_from_memory(std::string_view bytes, const std::string& name,
-                                                     std::string& error) {
+std::shared_ptr<const PcmData> decode_mp3(std::string_view bytes, const std::string& name, std::string& error,
+                                          int64_t max_frames) {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
     Mpg123Handle m;
@@ -161,15 +275,28 @@ Ref<AudioStreamMP3> AudioStreamMP3::load_from_memory(std::string_view bytes, con
         }
         if (r == MPG123_NEED_MORE && fed_all) break;
         if (r == MPG123_DONE) break;
+        if (max_frames > 0 && have_format && int64_t(pcm.samples.size()) / pcm.channels >= max_frames) break;
     }
     if (!have_format || pcm.samples.empty()) {
         error = name + ": not a readable MP3 file";
         return nullptr;
     }
     pcm.samples.resize(size_t(pcm.frame_count()) * size_t(pcm.channels));
+    return std::make_shared<const PcmData>(std::move(pcm));
+}
+
+}  // namespace
+
+Ref<AudioStreamOggVorbis> AudioStreamOggVorbis::load_from_memory(std::string_view bytes, const std::string& name,
+                                                                 std::string& error) {
+    auto s = std::make_shared<AudioStreamOggVorbis>();
+    return decode_into(*s, bytes, name, error, decode_ogg) ? s : nullptr;
+}
+
+Ref<AudioStreamMP3> AudioStreamMP3::load_from_memory(std::string_view bytes, const std::string& name,
+                                                     std::string& error) {
     auto s = std::make_shared<AudioStreamMP3>();
-    s->data_ = std::make_shared<const PcmData>(std::move(pcm));
-    return s;
+    return decode_into(*s, bytes, name, error, decode_mp3) ? s : nullptr;
 }
 
 }  // namespace eng

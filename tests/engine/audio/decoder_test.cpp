@@ -189,6 +189,44 @@ TEST_P(CompressedDecode, GarbageAndTruncatedFilesAreRefused) {
     }
 }
 
+// A long file is checked at once and decoded on its own thread: a broken one is still refused
+// when loaded, a good one gives the same sound as decoding it whole, and a playback started
+// before the sound is there plays on (silence first) instead of ending.
+TEST_P(CompressedDecode, LongFilesDecodeInTheBackground) {
+    const std::string bytes = read(fixture(GetParam().file));
+    const std::string kind = std::string(GetParam().file).substr(std::string(GetParam().file).size() - 3);
+    std::string error;
+    auto whole = std::dynamic_pointer_cast<AudioStreamDecoded>(load_audio_from_memory(bytes, kind, "Whole." + kind, error));
+    ASSERT_TRUE(whole) << error;
+    ASSERT_FALSE(whole->is_decoding());
+    const size_t old = AudioStreamDecoded::background_from_bytes;
+    AudioStreamDecoded::background_from_bytes = 0;
+    std::string noise(3000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919u) >> 3);
+    EXPECT_FALSE(load_audio_from_memory(noise, kind, "Noise." + kind, error));
+    EXPECT_NE(error.find("Noise." + kind), std::string::npos) << error;
+    auto later = std::dynamic_pointer_cast<AudioStreamDecoded>(load_audio_from_memory(bytes, kind, "Later." + kind, error));
+    AudioStreamDecoded::background_from_bytes = old;
+    ASSERT_TRUE(later) << error;
+    auto pb = later->instantiate_playback();
+    pb->start(0.0);
+    std::vector<float> out(2 * 480);
+    EXPECT_EQ(pb->mix(out.data(), 480, 1.0), 480);
+    EXPECT_TRUE(pb->is_playing());
+    later->wait_decoded();
+    ASSERT_NE(later->get_pcm(), nullptr);
+    EXPECT_EQ(later->get_pcm()->samples, whole->get_pcm()->samples);
+    EXPECT_DOUBLE_EQ(later->get_length(), whole->get_length());
+    // Once decoded it plays the sound itself, to its end.
+    float loudest = 0.0f;
+    int played = 0;
+    for (int n; (n = pb->mix(out.data(), 480, 1.0)) > 0; played += n)
+        for (int i = 0; i < 2 * n; ++i) loudest = std::max(loudest, std::abs(out[size_t(i)]));
+    EXPECT_GT(loudest, 0.4f);
+    EXPECT_LE(played, int(std::ceil(whole->get_length() * AudioServer::MIX_RATE)) + 1);
+    EXPECT_FALSE(pb->is_playing());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, CompressedDecode,
                          ::testing::Values(CompressedCase{"sine440.ogg", "AudioStreamOggVorbis"},
                                            CompressedCase{"sine440.mp3", "AudioStreamMP3"}),
