@@ -21,6 +21,7 @@ using Race = WispelRaceHandler;
 
 class WispelRace : public FlowWorld {
 public:
+    using FlowWorld::FlowWorld;
     void SetUp() override {
         FlowWorld::SetUp();
         global->current_campaign = "KTR1";
@@ -233,11 +234,17 @@ TEST_F(WispelRace, MissingTimesFallBackToTheColourBelow) {
     }
 }
 
+// The same menu over a packaged tree whose race 1-2 of the third campaign is a damaged file.
+class DamagedRace : public WispelRace {
+public:
+    DamagedRace() : WispelRace({std::string(KESTRIN_MODES_TEST_DIR) + "/fixtures/damaged_race"}) {}
+};
+
 // The menu refuses a locked level and a locked colour with "bump"; with all five colours beaten
-// the badge is dim and the picker stands on Gold; a confirmed colour and character open the race.
-TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
-    // The title's race choice leads here (the title applies the save first). The third
-    // campaign's races are not written yet, which lets the end show a missing race scene.
+// the badge is dim and the picker stands on Gold; a confirmed colour and character open the race,
+// and a race that cannot be read leaves the player on the menu.
+TEST_F(DamagedRace, MenuLocksAndThePickerOpensOnTheNextColour) {
+    // The title's race choice leads here (the title applies the save first).
     global->transition_to_scene("Scenes/Levels/TitleScreen");
     ASSERT_TRUE(run_until_screen("TitleScreen"));
     global->current_campaign = "KTRQ";
@@ -291,7 +298,7 @@ TEST_F(WispelRace, MenuLocksAndThePickerOpensOnTheNextColour) {
     tick(5);
     tap("ui_accept");  // the character
     tick(5);
-    // The race scene of the campaign at that index is asked for. It is not packaged: the menu
+    // The race scene of the campaign at that index is asked for. It cannot be read: the menu
     // says so and takes input again, and back still leads to the title.
     EXPECT_TRUE(h.logged("cannot open the race Scenes/Levels/KTRQ/YouVsWispel/Wispel1-2"));
     EXPECT_EQ(screen(), menu);

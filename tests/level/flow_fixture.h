@@ -12,6 +12,7 @@ namespace kestrin::test {
 
 class FlowWorld : public PlayerWorld {
 public:
+    using PlayerWorld::PlayerWorld;
     void SetUp() override {
         PlayerWorld::SetUp();
         Checkpoint::passed_checkpoints.clear();
