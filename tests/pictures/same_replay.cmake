@@ -1,5 +1,6 @@
 # Plays one input twice, each time in a fresh user folder holding the base pack, and takes
-# the same screenshots; every picture of the second run must equal the first's.
+# the same screenshots up to the last of them; every picture of the second run must equal the
+# first's.
 #   cmake -DBINARY=<kestrin> -DPACK=<pack folder> -DWORK=<dir> -DSCENE=<scene> -DINPUT=<script>
 #         -DFRAMES=<frame;frame;...> -P same_replay.cmake
 foreach(_run first second)
@@ -8,10 +9,15 @@ foreach(_run first second)
   file(MAKE_DIRECTORY ${_dir}/user/resource_packs)
   file(COPY ${PACK} DESTINATION ${_dir}/user/resource_packs)
   set(_shots "")
+  set(_last 0)
   foreach(_f IN LISTS FRAMES)
     list(APPEND _shots --screenshot ${_f}:${_dir}/${_f}.png)
+    if(_f GREATER _last)
+      set(_last ${_f})
+    endif()
   endforeach()
-  execute_process(COMMAND ${BINARY} --headless --proof --user-dir ${_dir}/user --scene ${SCENE} --input ${INPUT} ${_shots}
+  math(EXPR _frames "${_last} + 1")
+  execute_process(COMMAND ${BINARY} --headless --frames ${_frames} --user-dir ${_dir}/user --scene ${SCENE} --input ${INPUT} ${_shots}
                   RESULT_VARIABLE _code OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
   if(NOT _code EQUAL 0)
     message(FATAL_ERROR "${_run} run of ${SCENE} failed (${_code}):\n${_out}")
