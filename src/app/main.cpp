@@ -24,6 +24,7 @@
 #include "engine/io/files.h"
 #include "engine/io/json.h"
 #include "engine/platform/os.h"
+#include "engine/platform/random.h"
 #include "core/startup.h"
 #include "assets/rom_verifier.h"
 #include "assets/sheet_routing.h"
@@ -37,6 +38,8 @@
 #include "engine/scene/packed_scene.h"
 
 namespace stdfs = std::filesystem;
+// Any fixed number does; changing it changes what every recorded run meets.
+constexpr uint64_t REPLAY_SEED = 1;
 
 int main(int argc, char** argv) {
     kestrin::Options opt;
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
     } frame_clock;
     if (opt.headless || !opt.record_file.empty())
         eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
+    // For the same reason they draw the same random numbers: a recording, a proof or a found
+    // route plays back only when every fish, king and thrower chooses as it did.
+    if (opt.headless || !opt.record_file.empty()) eng::rng::seed(REPLAY_SEED);
     // The tree's root is the window's picture; the game viewport inside the root scene holds
     // the game itself.
     tree.set_root(std::make_unique<eng::Viewport>());
