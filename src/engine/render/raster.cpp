@@ -123,9 +123,10 @@ inline bool select_opaque4(uint32_t* d, const uint32_t* s) {
 }
 
 // A silhouette span: each source pixel's alpha picks its shaded pixel from `table`, which is
-// put over the destination as put() would. Four pixels at a time where the source is fully
-// clear (nothing to do) or fully opaque over an opaque destination (one colour over opaque
-// ground, the case that fills a shadow), pixel by pixel elsewhere; both give the same pixels.
+// put over the destination as put() would. Four pixels at a time where each source pixel is
+// fully clear (nothing to do) or fully opaque over an opaque destination (one colour over
+// opaque ground, the case that fills a shadow), pixel by pixel elsewhere; both give the same
+// pixels.
 void silhouette_span(uint32_t* d, const uint32_t* s, int n, const uint32_t (&table)[256]) {
     int k = 0;
 #if defined(__SSE2__)
@@ -147,16 +148,20 @@ void silhouette_span(uint32_t* d, const uint32_t* s, int n, const uint32_t (&tab
         for (; k + 4 <= n; k += 4) {
             __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
             __m128i sa = _mm_srli_epi32(sv, 24);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xffff) continue;
+            __m128i clear = _mm_cmpeq_epi32(sa, zero);
+            if (_mm_movemask_epi8(clear) == 0xffff) continue;
             __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
             __m128i opaque = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha),
                                            _mm_cmpeq_epi32(_mm_and_si128(dv, alpha), alpha));
-            if (_mm_movemask_epi8(opaque) != 0xffff) {
+            // Clear and opaque pixels mixed (the edge of a shape) still go four at a time.
+            if (_mm_movemask_epi8(_mm_or_si128(clear, opaque)) != 0xffff) {
                 for (int j = k; j < k + 4; ++j) put(d[j], table[s[j] >> 24], Blend::MIX);
                 continue;
             }
             __m128i lo = over(_mm_unpacklo_epi8(dv, zero)), hi = over(_mm_unpackhi_epi8(dv, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+            __m128i shaded = _mm_or_si128(_mm_packus_epi16(lo, hi), alpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                             _mm_or_si128(_mm_and_si128(opaque, shaded), _mm_andnot_si128(opaque, dv)));
         }
     }
 #endif
