@@ -1,9 +1,12 @@
 // One frame of a typical level at 256x240 and 384x240: a full tile map layer of 16x16 tiles, three
-// repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving. The
+// repeating parallax layers, 150 sprites and 40 labels with shadows, the camera moving; the same
+// frame again with the level's drop shadow (the world drawn a second time into a clear picture
+// and laid under it as a translucent silhouette, the parallax backdrop left out). The
 // windowed frame also puts the picture into a 1280x720 window as the game does (run it under
 // Xvfb, with SDL_RENDER_DRIVER=software for the software renderer; skipped without a display).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 
@@ -13,12 +16,14 @@
 #include "engine/physics/tile_set.h"
 #include "engine/render/bmfont.h"
 #include "engine/render/camera2d.h"
+#include "engine/render/material.h"
 #include "engine/render/canvas.h"
 #include "engine/render/parallax2d.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite2d.h"
 #include "engine/render/viewport.h"
 #include "engine/ui/label.h"
+#include "engine/ui/picture_rects.h"
 
 using namespace eng;
 
@@ -54,7 +59,9 @@ struct Level {
     SceneTree tree;
     Viewport* vp;
     Camera2D* cam;
-    explicit Level(int width) {
+    Node2D* shadow = nullptr;
+    Camera2D* shadow_cam = nullptr;
+    explicit Level(int width, bool drop_shadow = false) {
         auto v = std::make_unique<Viewport>();
         v->set_size({width, 240});
         vp = v.get();
@@ -69,6 +76,7 @@ struct Level {
             s->centered = false;
             s->set_texture(noisy(512, 240, uint32_t(10 + i), i == 0 ? 0 : 50));
             p->add_child(s);
+            if (drop_shadow) p->visibility_layer = 2;  // the backdrop casts no shadow
             vp->add_child(p);
         }
         // A full screen of 16x16 tiles from a 64-tile sheet (a wide level: 400 columns).
@@ -103,22 +111,59 @@ struct Level {
         cam = new Camera2D();
         cam->set_position({width / 2.0, 120});
         vp->add_child(cam);
+        if (drop_shadow) add_drop_shadow(width);
+    }
+    // As the level's DropShadow prefab builds it: a picture a little larger than the screen,
+    // half-black, 2 px down and right, behind the world.
+    void add_drop_shadow(int width) {
+        shadow = new Node2D();
+        shadow->z_index = -1;
+        shadow->modulate = Color(1, 1, 1, 0.5f);
+        vp->add_child(shadow);
+        auto* box = new SubViewportContainer();
+        box->visibility_layer = 2;
+        box->material = std::make_shared<ShaderMaterial>();
+        box->material->set_shader("silhouette");
+        box->material->set_shader_parameter("shadow_colour", Color(0, 0, 0, 1));
+        box->set_position({-std::floor((width + 9) / 2.0), -121});
+        box->set_size({double(width + 9), 242});
+        shadow->add_child(box);
+        auto* sub = new SubViewport();
+        sub->transparent_bg = true;
+        sub->canvas_cull_mask = 1;
+        sub->render_target_update_mode = SubViewport::UpdateMode::ALWAYS;
+        sub->set_size({width + 9, 242});
+        sub->set_world_2d(vp->get_world_2d());
+        box->add_child(sub);
+        shadow_cam = new Camera2D();
+        sub->add_child(shadow_cam);
+    }
+    void look_at(const Vector2& centre) {
+        cam->set_position(centre);
+        if (!shadow) return;
+        shadow->set_position(centre + Vector2(2, 2));
+        shadow_cam->set_position(centre);
     }
     ~Level() { Control::set_default_font(nullptr); }
 };
 
-void BM_RenderFrame(benchmark::State& state) {
-    Level level(int(state.range(0)));
+void render_frames(benchmark::State& state, bool drop_shadow) {
+    Level level(int(state.range(0)), drop_shadow);
     double x = 0;
     for (auto _ : state) {
-        level.cam->set_position({state.range(0) / 2.0 + x, 120});
+        level.look_at({state.range(0) / 2.0 + x, 120});
         x += 1.0;
         Renderer::render_frame(*level.vp);
         benchmark::DoNotOptimize(level.vp->get_picture().pixels.data());
     }
     state.counters["draw_calls"] = double(Renderer::last_draw_calls());
 }
+
+void BM_RenderFrame(benchmark::State& state) { render_frames(state, false); }
 BENCHMARK(BM_RenderFrame)->Arg(256)->Arg(384)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderFrameWithDropShadow(benchmark::State& state) { render_frames(state, true); }
+BENCHMARK(BM_RenderFrameWithDropShadow)->Arg(256)->Arg(384)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowedFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {

@@ -55,6 +55,11 @@ struct Shader {
         sil_a = fx.colour >> 24;
         if (fx.kind == Effect::Kind::PALETTE && (!fx.map || fx.map->empty())) fx.kind = Effect::Kind::NONE;
     }
+    // A silhouette's pixel depends on the source's alpha alone: the whole effect is one small
+    // table, filled once a draw instead of working the shade out for every pixel.
+    void silhouette_table(uint32_t (&out)[256]) const {
+        for (uint32_t a = 0; a < 256; ++a) out[a] = shade(a << 24);
+    }
     bool plain() const { return mod.identity && fx.kind == Effect::Kind::NONE; }
     uint32_t shade(uint32_t s) const {
         switch (fx.kind) {
@@ -115,6 +120,52 @@ inline bool select_opaque4(uint32_t* d, const uint32_t* s) {
     }
     return true;
 #endif
+}
+
+// A silhouette span: each source pixel's alpha picks its shaded pixel from `table`, which is
+// put over the destination as put() would. Four pixels at a time where each source pixel is
+// fully clear (nothing to do) or fully opaque over an opaque destination (one colour over
+// opaque ground, the case that fills a shadow), pixel by pixel elsewhere; both give the same
+// pixels.
+void silhouette_span(uint32_t* d, const uint32_t* s, int n, const uint32_t (&table)[256]) {
+    int k = 0;
+#if defined(__SSE2__)
+    const uint32_t full = table[255];
+    const uint32_t fa = full >> 24;
+    if (fa != 0 && fa != 255) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+        // Per channel: colour × alpha of the shade, and the destination's weight 255 - alpha.
+        const __m128i ia = _mm_set1_epi16(short(255 - fa));
+        const __m128i sc = _mm_set_epi16(0, short(((full >> 16) & 0xff) * fa), short(((full >> 8) & 0xff) * fa),
+                                         short((full & 0xff) * fa), 0, short(((full >> 16) & 0xff) * fa),
+                                         short(((full >> 8) & 0xff) * fa), short((full & 0xff) * fa));
+        const __m128i r128 = _mm_set1_epi16(128);
+        auto over = [&](__m128i dv16) {
+            __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dv16, ia), sc), r128);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        for (; k + 4 <= n; k += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            __m128i sa = _mm_srli_epi32(sv, 24);
+            __m128i clear = _mm_cmpeq_epi32(sa, zero);
+            if (_mm_movemask_epi8(clear) == 0xffff) continue;
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+            __m128i opaque = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha),
+                                           _mm_cmpeq_epi32(_mm_and_si128(dv, alpha), alpha));
+            // Clear and opaque pixels mixed (the edge of a shape) still go four at a time.
+            if (_mm_movemask_epi8(_mm_or_si128(clear, opaque)) != 0xffff) {
+                for (int j = k; j < k + 4; ++j) put(d[j], table[s[j] >> 24], Blend::MIX);
+                continue;
+            }
+            __m128i lo = over(_mm_unpacklo_epi8(dv, zero)), hi = over(_mm_unpackhi_epi8(dv, zero));
+            __m128i shaded = _mm_or_si128(_mm_packus_epi16(lo, hi), alpha);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                             _mm_or_si128(_mm_and_si128(opaque, shaded), _mm_andnot_si128(opaque, dv)));
+        }
+    }
+#endif
+    for (; k < n; ++k) put(d[k], table[s[k] >> 24], Blend::MIX);
 }
 
 }  // namespace
@@ -255,6 +306,8 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
     // destination column is the same on every row, so it is worked out once for the draw
     // rather than once per pixel.
     const bool axis_aligned = !fast && dvdx == 0.0 && m.y.x == 0.0;
+    uint32_t table[256];
+    bool have_table = false;
     thread_local std::vector<int> cols;
     int cx0 = x0, cx1 = x0;  // the columns [cx0, cx1) that sample inside the source
     if (axis_aligned) {
@@ -293,7 +346,10 @@ void draw_texture(Image& dst, const Image& src, const Rect2& src_rect_in, const 
             int u = int(std::floor(start.x + (xs - x0) * dudx));
             int du = dudx > 0 ? 1 : -1;
             u = std::clamp(u, int(umin), int(std::ceil(umax)) - 1);
-            if (plain && blend == Blend::MIX) {
+            if (sh.fx.kind == Effect::Kind::SILHOUETTE && blend == Blend::MIX && du == 1) {
+                if (!have_table) sh.silhouette_table(table), have_table = true;
+                silhouette_span(row + xs, srow + u, xe - xs, table);
+            } else if (plain && blend == Blend::MIX) {
                 int x = xs;
                 if (du == 1) {
                     // Four pixels at a time; a group without translucent pixels is a plain

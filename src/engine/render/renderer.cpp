@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
@@ -55,6 +58,26 @@ Rect2i clip_of(const Transform2D& xf, const Rect2& r, const Rect2i& outer) {
     return Rect2i(ax, ay, std::max(0, bx - ax), std::max(0, by - ay));
 }
 
+// What the walker needs to know of a node's class. A failed dynamic_cast walks the whole class
+// tree comparing names, for every node of the world and on every frame (twice with a drop
+// shadow): the answers are kept by the node's exact type instead.
+struct Kind {
+    bool layer = false, clip = false, tiles = false, parallax = false;
+};
+
+const Kind& kind_of(const Node* n) {
+    static thread_local std::unordered_map<std::type_index, Kind> known;
+    auto [it, added] = known.try_emplace(std::type_index(typeid(*n)));
+    if (added) {
+        Node* m = const_cast<Node*>(n);
+        it->second.layer = dynamic_cast<CanvasLayer*>(m) != nullptr;
+        it->second.clip = dynamic_cast<ChildClip*>(m) != nullptr;
+        it->second.tiles = dynamic_cast<TileMapLayer*>(m) != nullptr;
+        it->second.parallax = dynamic_cast<Parallax2D*>(m) != nullptr;
+    }
+    return it->second;
+}
+
 class Walker {
 public:
     Walker(const Viewport& vp, std::vector<Cmd>& out)
@@ -80,7 +103,8 @@ public:
 
 private:
     void walk_plain(Node* n, const Ctx& ctx) {
-        if (auto* layer = dynamic_cast<CanvasLayer*>(n)) {
+        if (kind_of(n).layer) {
+            auto* layer = static_cast<CanvasLayer*>(n);
             if (!layer->is_visible() || main_canvas_only_) return;
             Ctx c;
             c.layer = layer->layer;
@@ -109,8 +133,10 @@ private:
         int parent_z = item->top_level ? 0 : ctx.z;
         int z = item->z_as_relative ? parent_z + item->z_index : item->z_index;
         c.z = std::clamp(z, -4096, 4096);
-        if (auto* cc = dynamic_cast<ChildClip*>(item); cc && cc->clips_children())
-            c.clip = clip_of(c.xform, cc->get_clip_rect(), ctx.clip);
+        const Kind& kind = kind_of(n);
+        if (kind.clip)
+            if (auto* cc = dynamic_cast<ChildClip*>(item); cc && cc->clips_children())
+                c.clip = clip_of(c.xform, cc->get_clip_rect(), ctx.clip);
 
         size_t first = out_.size();
         // Children drawn behind their parent come first.
@@ -122,13 +148,13 @@ private:
             Transform2D xf = c.xform;
             if (vp_.snap_2d_transforms_to_pixel) xf.origin = Vector2(std::round(xf.origin.x), std::round(xf.origin.y));
             out_.push_back(Cmd{c.layer, c.layer_seq, c.z, item, xf, c.modulate * item->self_modulate, c.clip,
-                               dynamic_cast<const TileMapLayer*>(item)});
+                               kind.tiles ? static_cast<const TileMapLayer*>(item) : nullptr});
         }
         for (Node* ch : n->get_children()) {
             auto* ci = ch->as_canvas_item();
             if (!(ci && ci->show_behind_parent)) walk(ch, c);
         }
-        if (auto* par = dynamic_cast<Parallax2D*>(item)) repeat(par, c.xform, first);
+        if (kind.parallax) repeat(static_cast<Parallax2D*>(item), c.xform, first);
     }
 
     const Viewport& vp_;

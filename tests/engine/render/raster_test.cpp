@@ -1,5 +1,7 @@
 #include "engine/render/raster.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "golden.h"
@@ -160,6 +162,41 @@ TEST(Raster, EffectsReplaceColoursBeforeModulation) {
     draw_texture(fb2, src, Rect2(0, 0, 8, 8), Rect2(0, 0, 8, 8), Transform2D(), sil);
     EXPECT_EQ(fb2.get(0, 0), WHT);                       // transparent texel untouched
     EXPECT_EQ(fb2.get(3, 3), Image::rgba(127, 127, 127)); // any colour: half black
+}
+
+// A drop shadow: a picture of clear, opaque and soft-edged pixels drawn as a translucent
+// silhouette over opaque and translucent ground, at every start column of a run of four and
+// with spans of every length, gives each pixel exactly what one blend of its own shade gives.
+TEST(Raster, SilhouetteOfEveryPixelMatchesItsOwnBlend) {
+    Image src(37, 3);
+    const uint32_t alphas[] = {0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 128, 1, 254, 255, 0, 255};
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            src.set(x, y, Image::rgba(uint8_t(x * 7), uint8_t(y * 50), 90, uint8_t(alphas[(x + y * 5) % 20])));
+    const Color shadow = Color::from_rgba8(10, 20, 30, 200);
+    const Color mod(1, 0.5f, 1, 0.5f);
+    for (int start = 0; start < 4; ++start) {
+        Image fb(44, 3);
+        for (int y = 0; y < fb.height; ++y)
+            for (int x = 0; x < fb.width; ++x)
+                fb.set(x, y, (x + y) % 9 == 4 ? Image::rgba(200, 100, 50, 120) : Image::rgba(uint8_t(x * 5), 60, 200));
+        const Image ground = fb;
+        Paint sil;
+        sil.effect.kind = Effect::Kind::SILHOUETTE;
+        sil.effect.colour = shadow.to_rgba8();
+        sil.modulate = mod;
+        draw_texture(fb, src, Rect2(0, 0, 37, 3), Rect2(0, 0, 37, 3), at(start, 0), sil);
+        for (int y = 0; y < fb.height; ++y)
+            for (int x = 0; x < fb.width; ++x) {
+                uint32_t want = ground.get(x, y);
+                if (x >= start && x < start + src.width) {
+                    uint32_t a = src.get(x - start, y) >> 24;
+                    uint32_t shade = Image::rgba(10, 20, 30, uint8_t(std::lround(a * 200 / 255.0)));
+                    want = blend_pixel(want, modulate_pixel(shade, mod));
+                }
+                ASSERT_EQ(fb.get(x, y), want) << "start " << start << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(Raster, DegenerateInputDrawsNothingAndDoesNotCrash) {
