@@ -59,12 +59,18 @@ BENCHMARK_CAPTURE(BM_Decode, ogg, "sine440.ogg");
 BENCHMARK_CAPTURE(BM_Decode, mp3, "sine440.mp3");
 
 // Four minutes of music: the half-second fixture 480 times over (MP3 frames simply follow one
-// another). Measures the call that loads it, which is what a frame starting the music waits.
-void BM_LoadLongMusic(benchmark::State& state) {
+// another).
+std::string long_music() {
     std::ifstream f(std::string(KESTRIN_BENCH_FIXTURES) + "/audio/sine440.mp3", std::ios::binary);
     std::string one((std::istreambuf_iterator<char>(f)), {});
     std::string bytes;
     for (int i = 0; i < 480; ++i) bytes += one;
+    return bytes;
+}
+
+// The call that loads it, which is what a frame starting the music waits for.
+void BM_LoadLongMusic(benchmark::State& state) {
+    const std::string bytes = long_music();
     for (auto _ : state) {
         std::string error;
         auto s = std::dynamic_pointer_cast<eng::AudioStreamDecoded>(eng::load_audio_from_memory(bytes, "mp3", "Long.mp3", error));
@@ -79,10 +85,7 @@ BENCHMARK(BM_LoadLongMusic)->Unit(benchmark::kMillisecond);
 
 // The same, up to the whole sound being there (decoded on its own thread).
 void BM_LoadLongMusicUntilDecoded(benchmark::State& state) {
-    std::ifstream f(std::string(KESTRIN_BENCH_FIXTURES) + "/audio/sine440.mp3", std::ios::binary);
-    std::string one((std::istreambuf_iterator<char>(f)), {});
-    std::string bytes;
-    for (int i = 0; i < 480; ++i) bytes += one;
+    const std::string bytes = long_music();
     for (auto _ : state) {
         std::string error;
         auto s = std::dynamic_pointer_cast<eng::AudioStreamDecoded>(eng::load_audio_from_memory(bytes, "mp3", "Long.mp3", error));

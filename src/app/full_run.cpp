@@ -1,12 +1,10 @@
 #include "app/full_run.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "app/proof_run.h"
 #include "engine/core/scene_tree.h"
 #include "engine/input/input.h"
-#include "core/global.h"
 #include "level/level.h"
 
 namespace kestrin {
@@ -31,7 +29,6 @@ void FullRun::start_referee(ObjectID after_level, bool now) {
     referee_ = new ProofRun();
     referee_->quit_when_done = false;
     referee_->after_level = after_level;
-    after_level_ = after_level;
     // Ahead of the level's own nodes, so the referee sees the player and the ending enter. The
     // next level comes after a card, so a referee started during a tick joins at its end.
     if (now) get_parent()->add_child(referee_);
@@ -49,12 +46,8 @@ void FullRun::apply(uint64_t frame) {
         // A level has begun when it is current before its first tick: its proof plays from
         // this frame, as it would from a start with --scene.
         Level* level = Level::current();
-        Global* g = Global::get();
-        if (!level || !g || level->get_instance_id() == after_level_ || g->current_room == Global::PIPE_CUTSCENE)
-            return;
-        std::string scene = level->scene_path();
-        const size_t base = scene.find_last_of('/');
-        if (auto dot = scene.find('.', base == std::string::npos ? 0 : base); dot != std::string::npos) scene.erase(dot);
+        if (!level || !referee_->referees(*level)) return;
+        const std::string scene = level->scene_path();
         const std::string prefix = "Scenes/Levels/";
         const std::string rel = scene.rfind(prefix, 0) == 0 ? scene.substr(prefix.size()) : scene;
         std::string error;

@@ -53,7 +53,6 @@ private:
     eng::InputScript script_;
     bool script_loaded_ = false;
     uint64_t offset_ = 0;
-    eng::ObjectID after_level_ = 0;
     double total_time_ = 0;
     void start_referee(eng::ObjectID after_level, bool now);
     void decide(Status s, const std::string& verdict);

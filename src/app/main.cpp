@@ -102,11 +102,12 @@ int main(int argc, char** argv) {
     struct FrameClock {
         ~FrameClock() { eng::os::set_frame_clock(nullptr); }
     } frame_clock;
-    if (opt.headless || !opt.record_file.empty())
-        eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
     // For the same reason they draw the same random numbers: a recording, a proof or a found
     // route plays back only when every fish, king and thrower chooses as it did.
-    if (opt.headless || !opt.record_file.empty()) eng::rng::seed(REPLAY_SEED);
+    if (opt.headless || !opt.record_file.empty()) {
+        eng::os::set_frame_clock([&tree] { return tree.get_physics_frames(); });
+        eng::rng::seed(REPLAY_SEED);
+    }
     // The tree's root is the window's picture; the game viewport inside the root scene holds
     // the game itself.
     tree.set_root(std::make_unique<eng::Viewport>());

@@ -1,5 +1,6 @@
 #include "app/proof_run.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,11 @@
 #include "player/state_machine.h"
 
 namespace kestrin {
+
+namespace {
+// The rivals' colours, slowest first, as the verdicts name them.
+const char* const COLOUR_NAMES[] = {"White", "Green", "Red", "Black", "Gold"};
+}  // namespace
 
 using namespace eng;
 
@@ -63,20 +69,26 @@ void ProofRun::on_node_added(Node* node) {
     }
 }
 
+bool ProofRun::referees(const Level& level) const {
+    const Global* g = Global::get();
+    return level.get_instance_id() != after_level && !(g && g->current_room == Global::PIPE_CUTSCENE);
+}
+
 void ProofRun::watch_level() {
     if (!scene_.empty()) return;
     Level* level = Level::current();
     Global* g = Global::get();
-    if (!level || !g) return;
-    if (level->get_instance_id() == after_level || g->current_room == Global::PIPE_CUTSCENE) return;
+    if (!level || !g || !referees(*level)) return;
+    // Named as --scene names it: the packaged path without the file's extension.
     scene_ = level->scene_path();
     // In a full run the stopwatch runs on from the levels before; each level counts its own.
     start_time_ = SpeedrunHandler::timer;
-    // Named as --scene names it: the packaged path without the file's extension.
-    size_t base = scene_.find_last_of('/');
-    if (auto dot = scene_.find('.', base == std::string::npos ? 0 : base); dot != std::string::npos) scene_.erase(dot);
-    static const char* const colours[] = {"white", "green", "red", "black", "gold"};
-    std::string kind = challenge ? "challenge" : race_colour >= 0 && race_colour < 5 ? colours[race_colour] : "proof";
+    std::string kind = "proof";
+    if (challenge) kind = "challenge";
+    else if (race_colour >= 0 && race_colour < 5) {
+        kind = COLOUR_NAMES[race_colour];
+        kind[0] = char(std::tolower(static_cast<unsigned char>(kind[0])));
+    }
     label_ = kind + " " + scene_;
     side_room_ = g->current_room == Global::BONUS_ROOM || g->current_room == Global::COIN_HEAVEN;
     coin_heaven_ = g->current_room == Global::COIN_HEAVEN;
@@ -241,10 +253,9 @@ RaceWispel* ProofRun::rival() const {
 
 std::string ProofRun::race_verdict(double time) const {
     if (RaceWispel* rival = this->rival()) {
-        static const char* const names[] = {"White", "Green", "Red", "Black", "Gold"};
         const int colour = WispelRaceHandler::wispel_colour;
         const int beaten = WispelRaceHandler::colours_beaten(time, rival->time_needed, colour);
-        return std::string(" (race against ") + (colour >= 0 && colour < 5 ? names[colour] : "?") + ", " + std::to_string(rival->time_needed.size()) +
+        return std::string(" (race against ") + (colour >= 0 && colour < 5 ? COLOUR_NAMES[colour] : "?") + ", " + std::to_string(rival->time_needed.size()) +
                " colours timed: beats " + std::to_string(beaten) + ")";
     }
     return "";

@@ -17,6 +17,7 @@
 
 namespace kestrin {
 
+class Level;
 class RaceWispel;
 
 class ProofRun : public eng::Node {
@@ -40,6 +41,8 @@ public:
     // A run that follows another through the story flow starts with the next level: the level
     // just finished, and the cutscenes between, are not its own.
     eng::ObjectID after_level = 0;
+    // Whether the level is one this run referees: not `after_level`, not a pipe cutscene.
+    bool referees(const Level& level) const;
 
     Status status() const { return status_; }
     // The line that tells how the run went; "" while it runs.

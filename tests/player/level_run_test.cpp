@@ -3,6 +3,7 @@
 #include "engine/physics/tile_map_layer.h"
 #include "engine/render/animated_sprite2d.h"
 #include "entities/enemy_detection.h"
+#include "entities/second_quest_replacer.h"
 #include "frontend/speedrun_handler.h"
 #include "level/end_flagpole.h"
 #include "player_fixture.h"
@@ -305,9 +306,7 @@ namespace {
 
 // Counts the nodes under `n` made from the packaged scene `path`.
 int made_from(eng::Node* n, const std::string& path) {
-    std::string own = n->get_scene_file_path();
-    if (own.size() > 11 && own.compare(own.size() - 11, 11, ".scene.json") == 0) own.resize(own.size() - 11);
-    int count = own == path;
+    int count = SecondQuestReplacer::bare_path(n->get_scene_file_path()) == path;
     for (eng::Node* c : n->get_children()) count += made_from(c, path);
     return count;
 }
